@@ -1,0 +1,35 @@
+// The subcommands of tollvane-cli, each returning its exit status.
+#pragma once
+
+#include <string>
+
+#include "generator/generation_run.h"
+
+namespace tollvane::cli {
+
+struct TGenerateOptions {
+  TGenerationSettings Settings;  // KeyText filled from KeyFile
+  std::string KeyFile;
+  bool Quiet = false;    // only problems, on standard error
+  bool Summary = false;  // a closing count on standard error
+};
+
+// Runs the generation and writes its log to standard output.
+int RunGenerate(const TGenerateOptions& options);
+
+// The same run without writing anything: the very log, then a summary with
+// the MAC addresses that occur more than once.
+int RunCheck(const TGenerateOptions& options);
+
+struct TDecryptOptions {
+  TEncryptionMethod Method = emDES;
+  std::string KeyFile;
+  std::string Input;
+  std::string Output;  // empty: standard output
+  bool Force = false;  // write over an existing OUTPUT
+};
+
+// Turns one encrypted device file back into its plain bytes.
+int RunDecrypt(const TDecryptOptions& options);
+
+}  // namespace tollvane::cli

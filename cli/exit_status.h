@@ -1,0 +1,18 @@
+// Exit statuses of tollvane-cli.
+#pragma once
+
+#include <string>
+
+namespace tollvane::cli {
+
+inline constexpr int kExitClean = 0;     // the run ended with "# Done ! " and logged nothing else
+inline constexpr int kExitMessages = 1;  // the run ended with "# Done ! " after logging messages
+inline constexpr int kExitFailed = 2;    // cut short: aborted, an exception, a failed decrypt
+inline constexpr int kExitUsage = 64;    // a usage error
+
+// A usage error found after parsing (a bad key file, say); main turns it into kExitUsage.
+struct TUsageError {
+  std::string Message;
+};
+
+}  // namespace tollvane::cli

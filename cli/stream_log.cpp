@@ -1,0 +1,21 @@
+#include "cli/stream_log.h"
+
+namespace tollvane::cli {
+
+void TStreamGenerationLog::Write(std::string_view text) {
+  if (text.empty()) return;
+  if (out_ != nullptr) std::fwrite(text.data(), 1, text.size(), out_);
+  tail_.append(text.substr(text.size() - std::min<std::size_t>(2, text.size())));
+  if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);
+}
+
+void TStreamGenerationLog::Append(std::string_view message) {
+  if (problems_ != nullptr && !message.starts_with("Total ")) {
+    std::fwrite(message.data(), 1, message.size(), problems_);
+  }
+  Write(message);
+}
+
+void TStreamGenerationLog::AddLine(std::string_view line) { Write(AddLineSuffix(tail_, line)); }
+
+}  // namespace tollvane::cli

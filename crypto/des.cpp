@@ -1,0 +1,171 @@
+// DES on single blocks: the FIPS 46-3 key schedule and the table-driven block
+// operation on two 32-bit halves.
+#include "crypto/des.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "crypto/des_bitslice.h"
+#include "crypto/des_tables.h"
+
+namespace tollvane {
+
+namespace {
+
+using des_tables::kSP;
+
+std::uint32_t LoadBigEndian(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+         std::uint32_t{p[3]};
+}
+
+void StoreBigEndian(std::uint32_t v, std::uint8_t* p) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+// Swaps the bits of X selected by m << s with the bits of Y selected by m.
+inline void Exchange(std::uint32_t& x, std::uint32_t& y, int s, std::uint32_t m) {
+  const std::uint32_t w = ((x >> s) ^ y) & m;
+  y ^= w;
+  x ^= w << s;
+}
+
+// IP, leaving both halves rotated left by one bit.
+inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
+  Exchange(l, r, 4, 0x0F0F0F0F);
+  Exchange(l, r, 16, 0x0000FFFF);
+  Exchange(r, l, 2, 0x33333333);
+  Exchange(r, l, 8, 0x00FF00FF);
+  r = std::rotl(r, 1);
+  const std::uint32_t w = (l ^ r) & 0xAAAAAAAA;
+  l ^= w;
+  r ^= w;
+  l = std::rotl(l, 1);
+}
+
+// IP^-1 on halves held rotated left by one bit.
+inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
+  r = std::rotr(r, 1);
+  const std::uint32_t w = (l ^ r) & 0xAAAAAAAA;
+  l ^= w;
+  r ^= w;
+  l = std::rotr(l, 1);
+  Exchange(l, r, 8, 0x00FF00FF);
+  Exchange(l, r, 2, 0x33333333);
+  Exchange(r, l, 16, 0x0000FFFF);
+  Exchange(r, l, 4, 0x0F0F0F0F);
+}
+
+// One iteration: the cipher function f of `in` under the subkey pair (k1, k2),
+// added into `out`.
+inline void Iterate(std::uint32_t& out, std::uint32_t in, std::uint32_t k1, std::uint32_t k2) {
+  std::uint32_t t = std::rotr(in, 4) ^ k1;
+  out ^= kSP[6][t & 63] ^ kSP[4][(t >> 8) & 63] ^ kSP[2][(t >> 16) & 63] ^ kSP[0][(t >> 24) & 63];
+  t = in ^ k2;
+  out ^= kSP[7][t & 63] ^ kSP[5][(t >> 8) & 63] ^ kSP[3][(t >> 16) & 63] ^ kSP[1][(t >> 24) & 63];
+}
+
+}  // namespace
+
+TKey64 DESKeyFromText(std::string_view keyText) {
+  TKey64 key{};
+  std::copy_n(keyText.begin(), std::min(keyText.size(), key.size()), key.begin());
+  return key;
+}
+
+void InitEncryptDES(const TKey64& Key, TDESContext& Context, bool Encrypt) {
+  using namespace des_tables;
+  std::uint64_t key = 0;
+  for (std::uint8_t byte : Key) key = key << 8 | byte;
+  // PC-1 into a 56-bit value: C in bits 55..28, D in bits 27..0.
+  std::uint64_t cd = 0;
+  for (std::uint8_t bit : kPC1) cd = cd << 1 | ((key >> (64 - bit)) & 1);
+  constexpr std::uint64_t kHalf = (std::uint64_t{1} << 28) - 1;
+  std::uint64_t c = cd >> 28, d = cd & kHalf;
+
+  for (int n = 0; n < 16; ++n) {
+    c = ((c << kShifts[n]) | (c >> (28 - kShifts[n]))) & kHalf;
+    d = ((d << kShifts[n]) | (d >> (28 - kShifts[n]))) & kHalf;
+    const std::uint64_t rotated = c << 28 | d;
+    std::uint64_t subkey = 0;  // 48 bits, subkey bit 1 most significant
+    for (std::uint8_t bit : kPC2) subkey = subkey << 1 | ((rotated >> (56 - bit)) & 1);
+    // Groups G1..G8 (6 bits each): odd groups in the first word, even in the second.
+    std::uint32_t odd = 0, even = 0;
+    for (int g = 0; g < 8; g += 2) {
+      odd = odd << 8 | static_cast<std::uint32_t>((subkey >> (42 - 6 * g)) & 63);
+      even = even << 8 | static_cast<std::uint32_t>((subkey >> (36 - 6 * g)) & 63);
+    }
+    const int pair = Encrypt ? n : 15 - n;
+    Context.SubKeys[2 * pair] = odd;
+    Context.SubKeys[2 * pair + 1] = even;
+  }
+  Context.Encrypt = Encrypt ? 1 : 0;
+}
+
+void EncryptDES(const TDESContext& Context, TDESBlock& Block) {
+  std::uint32_t l = LoadBigEndian(Block.data());
+  std::uint32_t r = LoadBigEndian(Block.data() + 4);
+  InitialPermutation(l, r);
+  const std::uint32_t* k = Context.SubKeys;
+  for (int pass = 0; pass < 8; ++pass, k += 4) {
+    Iterate(l, r, k[0], k[1]);
+    Iterate(r, l, k[2], k[3]);
+  }
+  FinalPermutation(l, r);
+  StoreBigEndian(r, Block.data());
+  StoreBigEndian(l, Block.data() + 4);
+}
+
+namespace {
+
+// `N` blocks side by side: the same steps as EncryptDES, interleaved so that
+// the iterations of independent blocks overlap in the processor.
+template <int N>
+inline void EncryptInterleaved(const std::uint32_t* subKeys, std::uint8_t* p) {
+  std::uint32_t l[N], r[N];
+  for (int i = 0; i < N; ++i) {
+    l[i] = LoadBigEndian(p + 8 * i);
+    r[i] = LoadBigEndian(p + 8 * i + 4);
+    InitialPermutation(l[i], r[i]);
+  }
+  const std::uint32_t* k = subKeys;
+  for (int pass = 0; pass < 8; ++pass, k += 4) {
+    for (int i = 0; i < N; ++i) Iterate(l[i], r[i], k[0], k[1]);
+    for (int i = 0; i < N; ++i) Iterate(r[i], l[i], k[2], k[3]);
+  }
+  for (int i = 0; i < N; ++i) {
+    FinalPermutation(l[i], r[i]);
+    StoreBigEndian(r[i], p + 8 * i);
+    StoreBigEndian(l[i], p + 8 * i + 4);
+  }
+}
+
+// Below this many blocks a part batch is cheaper block by block.
+constexpr std::size_t kBitsliceThreshold = 24;
+
+}  // namespace
+
+void EncryptDESBlocks(const TDESContext& Context, std::span<std::uint8_t> blocks) {
+  using des_bitslice::kBitsliceBatch;
+  std::uint8_t* p = blocks.data();
+  std::size_t count = blocks.size() / 8;
+  const std::size_t batches = count / kBitsliceBatch;
+  des_bitslice::EncryptBatches(Context, p, batches);
+  p += 8 * kBitsliceBatch * batches;
+  count -= kBitsliceBatch * batches;
+  if (count >= kBitsliceThreshold) {
+    // A part batch still goes faster through the bitsliced form, padded.
+    std::array<std::uint8_t, 8 * kBitsliceBatch> batch{};
+    std::copy_n(p, 8 * count, batch.begin());
+    des_bitslice::EncryptBatches(Context, batch.data(), 1);
+    std::copy_n(batch.begin(), 8 * count, p);
+    return;
+  }
+  for (; count >= 3; count -= 3, p += 24) EncryptInterleaved<3>(Context.SubKeys, p);
+  for (; count > 0; --count, p += 8) EncryptInterleaved<1>(Context.SubKeys, p);
+}
+
+}  // namespace tollvane

@@ -1,0 +1,1 @@
+#include "crypto/des_file.h"

@@ -1,0 +1,33 @@
+// DES file encryption in ECB mode: the stream layer and the file layer.
+//
+// Format of an encrypted file: for a plain input of 8n + r bytes (0 <= r <= 7),
+// n + 1 ciphertext blocks of 8 bytes. Blocks 1..n are the input's whole blocks;
+// block n + 1 holds the r remaining bytes, zeros, and r in its byte 7. There is
+// no header, IV or checksum. Decrypting restores the input byte for byte; a last
+// block whose count byte exceeds 7 raises ECipherException "Invalid file format".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/des.h"
+#include "crypto/stream.h"
+
+namespace tollvane {
+
+// Progress hook, called with the input position and the input's total size
+// (each cut to 32 bits) after every `CipherProgressStep` bytes and at the end.
+using TProgressProc = void (*)(std::int32_t position, std::int32_t size);
+extern TProgressProc OnCipherProgress;      // empty at start
+extern std::int32_t CipherProgressStep;     // 64 at start
+
+// Encrypts or decrypts `InStream`, which must stand at its start, into `OutStream`.
+void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt);
+
+// Opens `InFile` for reading, creates `OutFile`, and runs the stream layer.
+// Raises EFOpenError (the output is then not touched), EFCreateError or
+// ECipherException; both files are closed in every case.
+void DESEncryptFile(const std::string& InFile, const std::string& OutFile, const TKey64& Key,
+                    bool Encrypt);
+
+}  // namespace tollvane

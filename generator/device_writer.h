@@ -1,0 +1,66 @@
+// The device configuration writer: one device file from one entry.
+//
+// The plain text of a device file is the template's text with every LF stored
+// as CR LF, and
+//   - comma format: behind every template line that contains "ph1Realm1Active"
+//     (exact case, anywhere in the line), the entry's account lines
+//     "ph1Realm1DisplayName=" .. "ph1Realm1RegisterPass=", and with a second
+//     account "ph2Realm1Active=1" and the four "ph2Realm1..." lines;
+//   - block format: behind the whole template, each configuration line.
+// Every line added ends in CR LF. With RC4 the text starts with the header line
+// "$TXT\r\n", stored as "$TXT" CR CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/generation_log.h"
+#include "generator/generation_run.h"
+#include "generator/mac_list_parser.h"
+
+namespace tollvane {
+
+class TDeviceFileStore;
+
+// The template of a run, read once and kept for every device.
+class TTemplateText {
+ public:
+  // Reads the template as text. False when it cannot be opened or read.
+  bool Load(const std::string& path);
+  // Takes `text` as the template's text as read (CR bytes already dropped).
+  void Assign(std::string_view text);
+
+  // The text with CR LF line ends, cut behind each line holding "ph1Realm1Active":
+  // the account lines go between consecutive pieces.
+  const std::vector<std::string>& Pieces() const { return pieces_; }
+  const std::string& Text() const { return text_; }  // the whole text, CR LF line ends
+
+ private:
+  std::vector<std::string> pieces_;
+  std::string text_;
+};
+
+// Folder of `TemplatePath` (up to and including its last "/"), prefix, MAC address, ".dat".
+std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
+                            std::string_view MacAddress);
+
+// The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
+void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
+                     TEncryptionMethod Method, std::string& out);
+
+enum TWriteOutcome { woWritten, woExists, woFailed };
+
+// Writes the device file of `Entry` unless it exists already. Logs, as
+// "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
+// file that cannot be created, and a text too long for the cipher. An
+// EFCreateError of the DES step passes through.
+TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
+                                       const TGenerationSettings& Settings,
+                                       const TTemplateText& Template, int LineNumber,
+                                       TGenerationLog& Log, TDeviceFileStore& Store);
+
+// "Line parse error on line:" N " >>> " detail CR LF.
+std::string ParseErrorMessage(int lineNumber, std::string_view detail);
+
+}  // namespace tollvane

@@ -1,0 +1,17 @@
+#include "generator/generation_log.h"
+
+namespace tollvane {
+
+std::string AddLineSuffix(std::string_view text, std::string_view line) {
+  std::string suffix;
+  if (text.empty() || text.ends_with("\r\n")) {
+    suffix.append(line);
+    suffix.append("\r\n");
+  } else {
+    suffix.append("\r\n");
+    suffix.append(line);
+  }
+  return suffix;
+}
+
+}  // namespace tollvane

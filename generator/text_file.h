@@ -1,0 +1,52 @@
+// Reading and writing the system's text files, with the text conventions done
+// explicitly (the platform has no text mode):
+//   - reading drops every CR byte wherever it stands, and the first Ctrl-Z
+//     (0x1A) ends the text of the file;
+//   - writing stores every LF as CR LF and every other byte unchanged.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+// Reads the whole text of `path`. False when it cannot be opened or read (a
+// folder, say); `text` is then empty.
+bool ReadTextFile(const std::string& path, std::string& text);
+
+// Appends `text` to `out` with every LF stored as CR LF.
+void AppendAsCrLf(std::string& out, std::string_view text);
+
+// Reads a text file line by line, whole lines whatever their length, holding
+// one line at a time. A line longer than `maxLineLength` bytes (its LF not
+// counted) is reported as too long and skipped without being held whole.
+class TTextLineReader {
+ public:
+  static constexpr std::size_t kDefaultMaxLineLength = std::size_t{1} << 20;
+
+  explicit TTextLineReader(std::size_t maxLineLength = kDefaultMaxLineLength);
+  ~TTextLineReader();
+  TTextLineReader(const TTextLineReader&) = delete;
+  TTextLineReader& operator=(const TTextLineReader&) = delete;
+
+  // False when the file cannot be opened for reading.
+  bool Open(const std::string& path);
+
+  enum TResult { lrLine, lrTooLong, lrEnd, lrError };
+  // The next line with its LF, if it has one. lrEnd after the last line;
+  // lrError when a read fails (a folder, an I/O error).
+  TResult Next(std::string& line);
+
+ private:
+  bool Fill();
+
+  int fd_ = -1;
+  std::size_t maxLineLength_;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // first unread byte of buffer_
+  bool eof_ = false;       // no more data: end of file or the first Ctrl-Z
+  bool failed_ = false;
+};
+
+}  // namespace tollvane

@@ -1,0 +1,240 @@
+// Runs the built tollvane-cli on fixtures and checks its output bytes, its
+// exit status and what it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "tests/cli/run_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TProcessResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
+const std::string kExists =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    std::filesystem::copy(kExamples, dir.Path(), std::filesystem::copy_options::recursive);
+    // A settings folder of our own, so the user's DefaultKey cannot leak in.
+    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+  }
+  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
+    return RunProcess(kCli, args, input, env);
+  }
+  std::vector<std::string> Generate(const std::string& command, const std::string& list,
+                                    const std::string& method) {
+    return {command, "--template", dir.File("Standardcfg.dat"), "--maclist", dir.File(list),
+            "--method", method};
+  }
+  TScratchDir dir;
+  std::vector<std::string> env;
+};
+
+const std::string kCommaLog =
+    "Line parse error on line:5 >>> 2201\r\n"
+    "Line parse error on line:6 >>> MAC address contain non digital character !!!\r\n"
+    "# Done ! \r\n";
+
+TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
+  const TProcessResult first = Cli(Generate("generate", "MACLIST.TXT", "none"));
+  EXPECT_EQ(first.out, kCommaLog);
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.status, 1);  // the run logged rejected lines
+  EXPECT_EQ(ReadFile(dir.File("0004f2a1b2c5.dat")).substr(0, 21), "# Example standard co");
+  const std::string c3 = ReadFile(dir.File("0004F2A1B2C3.dat"));
+  EXPECT_NE(c3.find("ph1Realm1Active=1\r\nph1Realm1DisplayName=Reception\r\n"
+                    "ph1Realm1UserName=2001\r\nph1Realm1RegisterName=2001\r\n"
+                    "ph1Realm1RegisterPass=rec-Pw7q\r\nph1Realm1Server="),
+            std::string::npos);
+
+  const auto before = Snapshot(dir.Path());
+  const TProcessResult second = Cli(Generate("generate", "MACLIST.TXT", "none"));
+  EXPECT_EQ(second.out, "Line parse error on line:2" + kExists +
+                            "Line parse error on line:3" + kExists +
+                            "Line parse error on line:4" + kExists +
+                            "Line parse error on line:5 >>> 2201\r\n"
+                            "Line parse error on line:6 >>> MAC address contain non digital "
+                            "character !!!\r\n"
+                            "Line parse error on line:7" + kExists + "# Done ! \r\n");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
+  const TProcessResult run =
+      Cli({"generate", "--template", dir.File("Standardcfg.dat"), "--maclist",
+           dir.File("BLOCKLIST.TXT"), "--method", "none", "--prefix", "p-", "--summary"});
+  EXPECT_EQ(run.out, "Total 2 files created\r\n# Done ! ");
+  EXPECT_EQ(run.err, "2 files written, 0 lines rejected, 0 files existed\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("p-0004F2C0FFEE.dat")));
+
+  // Quiet: only the problems, on standard error.
+  const TProcessResult quiet =
+      Cli({"generate", "--quiet", "--template", dir.File("Standardcfg.dat"), "--maclist",
+           dir.File("MACLIST.TXT"), "--method", "none"});
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, kCommaLog.substr(0, kCommaLog.size() - std::string("# Done ! \r\n").size()));
+  EXPECT_EQ(quiet.status, 1);
+}
+
+TEST_F(CliTest, CheckPrintsTheLogGenerateWouldPrintAndWritesNothing) {
+  dir.Write("MACLIST.TXT", ReadFile(dir.File("MACLIST.TXT")) +
+                               "0004F2A1B2C3,Dup,9,9,x\n0004F2A1B2C3,Dup,9,9,x\n");
+  for (const std::string method : {"des", "rc4", "none"}) {
+    const auto before = Snapshot(dir.Path());
+    const TProcessResult check = Cli(Generate("check", "MACLIST.TXT", method));
+    EXPECT_EQ(Snapshot(dir.Path()), before) << method;
+    EXPECT_NE(check.err.find("MAC address 0004F2A1B2C3 has 3 entries in the list"),
+              std::string::npos)
+        << check.err;
+    const TProcessResult generate = Cli(Generate("generate", "MACLIST.TXT", method));
+    EXPECT_EQ(check.out, generate.out) << method;
+    EXPECT_EQ(check.status, generate.status) << method;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+      if (e.path().filename().string().starts_with("0004")) std::filesystem::remove(e.path());
+    }
+  }
+}
+
+TEST_F(CliTest, DecryptRestoresWhatGenerateEncrypted) {
+  dir.Write("key.txt", "s3cret!\r\n");
+  for (const std::string method : {"des", "rc4"}) {
+    auto args = Generate("generate", "BLOCKLIST.TXT", method);
+    args.insert(args.end(), {"--key-file", dir.File("key.txt")});
+    ASSERT_EQ(Cli(args).status, 0);
+    const std::string plain = ReadFile(dir.File("Standardcfg.dat"));
+    const TProcessResult decrypted = Cli({"decrypt", "--method", method, "--key-file", "-",
+                                          dir.File("0004F2C0FFEE.dat")},
+                                         "s3cret!\n");
+    EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+    const std::string header = method == "rc4" ? "$TXT\r\r\n" : "";
+    EXPECT_TRUE(decrypted.out.starts_with(header + "# Example standard configuration"));
+    EXPECT_EQ(decrypted.out.size() % 8, 0u);
+    EXPECT_NE(decrypted.out.find("ph1Realm1RegisterPass=brd-Tz4m\r\n"), std::string::npos);
+
+    // To a file: never over an existing one unless forced.
+    const std::string out = dir.File("plain-" + method + ".txt");
+    const std::vector<std::string> toFile{"decrypt", "--method", method,    "--key-file",
+                                          dir.File("key.txt"), dir.File("0004F2C0FFEE.dat"),
+                                          "-o",     out};
+    EXPECT_EQ(Cli(toFile).status, 0);
+    EXPECT_EQ(ReadFile(out), decrypted.out);
+    dir.Write("plain-" + method + ".txt", "mine");
+    const TProcessResult refused = Cli(toFile);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("exists already"), std::string::npos);
+    EXPECT_EQ(ReadFile(out), "mine");
+    auto forced = toFile;
+    forced.push_back("--force");
+    EXPECT_EQ(Cli(forced).status, 0);
+    EXPECT_EQ(ReadFile(out), decrypted.out);
+    std::filesystem::remove(dir.File("0004F2C0FFEE.dat"));
+    std::filesystem::remove(dir.File("0004F2C0FFEF.dat"));
+  }
+}
+
+TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
+  ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "des")).status, 0);
+  const std::string des = dir.File("0004F2C0FFEE.dat");
+  const std::string desBytes = ReadFile(des);
+  dir.Write("wrong.key", "Fjord573");
+  dir.Write("short.dat", desBytes.substr(0, 5));
+  dir.Write("cut.dat", desBytes.substr(0, desBytes.size() - 8));
+  dir.Write("noheader.dat", "$EN5" + desBytes);
+  struct Case {
+    std::string method, keyFile, input, error;
+  } cases[] = {
+      {"des", "wrong.key", des, "Invalid file format"},
+      {"des", "", dir.File("short.dat"), "Invalid file format"},
+      {"des", "", dir.File("cut.dat"), "Invalid file format"},
+      {"des", "", dir.File("missing.dat"), "Cannot open file " + dir.File("missing.dat")},
+      {"rc4", "", dir.File("noheader.dat"), "does not begin with \"$EN4\""},
+      {"rc4", "", des, "does not begin with \"$EN4\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"decrypt", "--method", c.method, c.input, "-o",
+                                  dir.File("out.txt")};
+    if (!c.keyFile.empty()) args.insert(args.end(), {"--key-file", dir.File(c.keyFile)});
+    const TProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt"))) << c.input;
+  }
+  // RC4 with a wrong key: the text does not start with its "$TXT" line.
+  ASSERT_EQ(Cli(Generate("generate", "MACLIST.TXT", "rc4")).status, 1);
+  const TProcessResult r = Cli({"decrypt", "--method", "rc4", "--key-file",
+                                dir.File("wrong.key"), dir.File("0004F2A1B2C3.dat")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Wrong key"), std::string::npos);
+}
+
+TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
+  std::filesystem::create_directories(dir.Path() / "config/tollvane");
+  dir.Write("config/tollvane/tollvane.conf", "[Other]\nDefaultKey=no\n[General]\nDefaultKey=Tr33top\n");
+  ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "rc4")).status, 0);
+  dir.Write("k", "Tr33top");
+  EXPECT_EQ(Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("k"),
+                 dir.File("0004F2C0FFEE.dat")})
+                .status,
+            0);
+}
+
+TEST_F(CliTest, UsageErrors) {
+  dir.Write("long.key", "123456789\n");
+  const std::string t = dir.File("Standardcfg.dat");
+  const std::string m = dir.File("MACLIST.TXT");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"generate", "--maclist", m},
+      {"generate", "--template", t, "--maclist", m, "--method", "aes"},
+      {"generate", "--template", t, "--maclist", m, "--key", "Fjord572"},
+      {"generate", "--template", t, "--maclist", m, "--key-file", dir.File("long.key")},
+      {"generate", "--template", t, "--maclist", m, "--key-file", dir.File("nokey")},
+      {"decrypt", "--method", "none", t},
+      {"decrypt", t},
+  };
+  const auto before = Snapshot(dir.Path());
+  for (const auto& args : cases) {
+    const TProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 64) << (args.empty() ? "" : args[0]) << " " << r.err;
+    EXPECT_NE(r.err, "");
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+  for (const std::string help : {"--help", "generate --help", "check --help", "decrypt --help"}) {
+    std::vector<std::string> args;
+    for (std::size_t s = 0, e; s < help.size(); s = e + 1) {
+      e = help.find(' ', s);
+      if (e == std::string::npos) e = help.size();
+      args.push_back(help.substr(s, e - s));
+    }
+    const TProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_NE(r.out.find("--"), std::string::npos) << help;
+  }
+  EXPECT_EQ(Cli({"--version"}).out, "tollvane-cli 1.5.2\n");
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -1,0 +1,173 @@
+#include "generator/device_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "crypto/exceptions.h"
+#include "tests/generator/fake_store.h"
+
+namespace tollvane {
+namespace {
+
+using testing::TFakeStore;
+
+TEST(BuildOutputPathTest, FolderPrefixMacAndExtension) {
+  struct Case {
+    const char* templatePath;
+    const char* prefix;
+    const char* mac;
+    const char* expected;
+  } cases[] = {
+      {"Standardcfg.dat", "", "001122AABBCC", "001122AABBCC.dat"},
+      {"/srv/tftp/std.cfg", "", "001122aabbcc", "/srv/tftp/001122aabbcc.dat"},
+      {"cfg/std.cfg", "cfg", "001122AABBCC", "cfg/cfg001122AABBCC.dat"},
+      {"a\\b\\std.cfg", "", "X", "X.dat"},  // "\" divides nothing here
+      {"/srv/", "p-", "", "/srv/p-.dat"},
+      {"std.cfg", "", "", ".dat"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BuildOutputPath(c.templatePath, c.prefix, c.mac), c.expected) << c.templatePath;
+  }
+}
+
+TDeviceEntry CommaEntry(bool second) {
+  TDeviceEntry e;
+  e.MacAddress = "001122AABBCC";
+  e.Account1 = {"Alice ", "1001", "r1001", "pw1"};
+  e.HasSecondAccount = second;
+  e.Account2 = {"Bob", "1002", "r1002", "p,w2"};
+  return e;
+}
+
+TDeviceEntry BlockEntry() {
+  TDeviceEntry e;
+  e.Format = mfBlock;
+  e.MacAddress = "001122AABBCC";
+  e.ConfigLines = {"x=1", "y = 2"};
+  return e;
+}
+
+std::string Text(const TDeviceEntry& entry, std::string_view templateText,
+                 TEncryptionMethod method = emNone) {
+  TTemplateText t;
+  t.Assign(templateText);
+  std::string out;
+  BuildDeviceText(entry, t, method, out);
+  return out;
+}
+
+const std::string kAccount1 =
+    "ph1Realm1DisplayName=Alice \r\nph1Realm1UserName=1001\r\n"
+    "ph1Realm1RegisterName=r1001\r\nph1Realm1RegisterPass=pw1\r\n";
+const std::string kAccount2 =
+    "ph2Realm1Active=1\r\nph2Realm1DisplayName=Bob\r\nph2Realm1UserName=1002\r\n"
+    "ph2Realm1RegisterName=r1002\r\nph2Realm1RegisterPass=p,w2\r\n";
+
+TEST(DeviceTextTest, CommaEntryGoesBehindEveryKeyLine) {
+  EXPECT_EQ(Text(CommaEntry(false), "a=1\nph1Realm1Active=1\nb=2\n"),
+            "a=1\r\nph1Realm1Active=1\r\n" + kAccount1 + "b=2\r\n");
+  EXPECT_EQ(Text(CommaEntry(true), "ph1Realm1Active=1\n"),
+            "ph1Realm1Active=1\r\n" + kAccount1 + kAccount2);
+  // A plain substring test, exact case: a comment mentioning the key counts,
+  // the key in other case does not; two key lines get the lines twice.
+  EXPECT_EQ(Text(CommaEntry(false), "# see ph1Realm1Active\nPH1REALM1ACTIVE=1\nph1Realm1Active=1"),
+            "# see ph1Realm1Active\r\n" + kAccount1 + "PH1REALM1ACTIVE=1\r\nph1Realm1Active=1" +
+                kAccount1);
+  EXPECT_EQ(Text(CommaEntry(false), "no key\n"), "no key\r\n");
+  EXPECT_EQ(Text(CommaEntry(false), ""), "");
+}
+
+TEST(DeviceTextTest, BlockEntryGoesBehindTheWholeTemplate) {
+  EXPECT_EQ(Text(BlockEntry(), "a=1\nph1Realm1Active=1\n"),
+            "a=1\r\nph1Realm1Active=1\r\nx=1\r\ny = 2\r\n");
+  EXPECT_EQ(Text(BlockEntry(), "last"), "lastx=1\r\ny = 2\r\n");
+  EXPECT_EQ(Text(BlockEntry(), ""), "x=1\r\ny = 2\r\n");
+}
+
+TEST(DeviceTextTest, RC4TextStartsWithItsHeaderLine) {
+  EXPECT_EQ(Text(BlockEntry(), "", emRC4), "$TXT\r\r\nx=1\r\ny = 2\r\n");
+  EXPECT_EQ(Text(CommaEntry(false), "", emRC4), "$TXT\r\r\n");
+  EXPECT_EQ(Text(CommaEntry(false), "a\n", emDES), "a\r\n");
+}
+
+TEST(DeviceTextTest, LongTemplateLinesStayWhole) {
+  const std::string longLine = std::string(600, 'v') + "ph1Realm1Active" + std::string(600, 'w');
+  EXPECT_EQ(Text(CommaEntry(false), longLine + "\n"), longLine + "\r\n" + kAccount1);
+}
+
+class WriteDeviceTest : public ::testing::Test {
+ protected:
+  TWriteOutcome Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
+    settings.Method = method;
+    return WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+  }
+  TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone};
+  TTemplateText templateText;
+  TStringGenerationLog log;
+  TFakeStore store;
+};
+
+TEST_F(WriteDeviceTest, WritesTheFileOnce) {
+  templateText.Assign("ph1Realm1Active=1\n");
+  EXPECT_EQ(Write(CommaEntry(false)), woWritten);
+  EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
+  EXPECT_EQ(log.Text(), "");
+  EXPECT_EQ(Write(CommaEntry(true)), woExists);
+  EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
+  EXPECT_EQ(log.Text(),
+            "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
+            "address in the input file !!!\r\n");
+}
+
+TEST_F(WriteDeviceTest, FileCreatedMeanwhileIsReportedAsExisting) {
+  store.publishResult = prExists;
+  EXPECT_EQ(Write(CommaEntry(false)), woExists);
+  EXPECT_EQ(log.Text(),
+            "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
+            "address in the input file !!!\r\n");
+}
+
+TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDES) {
+  store.publishResult = prFailed;
+  EXPECT_EQ(Write(BlockEntry()), woFailed);
+  EXPECT_EQ(Write(BlockEntry(), emRC4), woFailed);
+  const std::string message =
+      "Line parse error on line:7 >>> Cannot create file /cfg/001122AABBCC.dat !!!\r\n";
+  EXPECT_EQ(log.Text(), message + message);
+  try {
+    Write(BlockEntry(), emDES);
+    FAIL() << "no exception";
+  } catch (const EFCreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file /cfg/001122AABBCC.dat");
+  }
+}
+
+TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
+  // DES takes a staged text of up to 20000 bytes; RC4 a padded text of up to 3000.
+  struct Case {
+    TEncryptionMethod method;
+    std::size_t stagedLength;
+    bool written;
+  } cases[] = {
+      {emDES, 20000, true}, {emDES, 20001, false}, {emRC4, 2998, true},
+      {emRC4, 2999, false}, {emRC4, 3000, true},   {emRC4, 3001, false},
+  };
+  for (const Case& c : cases) {
+    const std::size_t header = c.method == emRC4 ? 7 : 0;
+    // One template line of the wanted length (its CR LF included), no key.
+    templateText.Assign(std::string(c.stagedLength - header - 1, 'x') + "\n");
+    store.files.clear();
+    const std::string before = log.Text();
+    EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? woWritten : woFailed)
+        << c.stagedLength;
+    EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
+    const std::string cipher = c.method == emDES ? "DES" : "RC4";
+    const std::string max = c.method == emDES ? "20000" : "3000";
+    EXPECT_EQ(log.Text().substr(before.size()),
+              c.written ? "" : "Line parse error on line:7 >>> Configuration too long for " +
+                                   cipher + " encryption (max " + max +
+                                   " bytes), file not created !!!\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -1,0 +1,204 @@
+#include "generator/generation_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "crypto/des_file.h"
+#include "crypto/rc4.h"
+#include "tests/generator/fake_store.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+using testing::ReadFile;
+using testing::TScratchDir;
+
+const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
+const std::string kExists =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
+const std::string kBadMac = " >>> MAC address contain non digital character !!!\r\n";
+
+class GenerationRunTest : public ::testing::Test {
+ protected:
+  // Runs over the scratch folder's "std.cfg" and "list.txt".
+  TGenerationSummary Run(TEncryptionMethod method = emNone) {
+    TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572",
+                                 method};
+    return GenerateConfigurations(settings, log);
+  }
+  std::vector<std::string> DeviceFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+      if (e.path().extension() == ".dat") names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TScratchDir dir;
+  TStringGenerationLog log;
+};
+
+TEST_F(GenerationRunTest, MissingInputs) {
+  Run();
+  EXPECT_EQ(log.Text(),
+            "Standard configuration file does not exist, please check it !!!\r\n# Done ! \r\n");
+  dir.Write("std.cfg", kTemplate);
+  const TGenerationSummary summary = Run();
+  EXPECT_EQ(log.Text(),
+            "Standard configuration file does not exist, please check it !!!\r\n# Done ! \r\n"
+            "MAC list file does not exist, please check it !!!\r\n# Done ! \r\n");
+  EXPECT_TRUE(summary.Completed);
+  EXPECT_EQ(summary.Messages(), 1);
+}
+
+TEST_F(GenerationRunTest, EmptyListAndMarkerOnlyList) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "");
+  Run();
+  EXPECT_EQ(log.Text(), "# Done ! \r\n");
+  dir.Write("list.txt", "#New\r\n");
+  Run();
+  EXPECT_EQ(log.Text(), "# Done ! \r\nTotal 0 files created\r\n# Done ! ");
+  EXPECT_TRUE(DeviceFiles().empty());
+}
+
+TEST_F(GenerationRunTest, CommaListWritesFilesAndReportsRejectedLines) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt",
+            "# phones of floor 2\r\n"
+            "001122AABBCC,Alice,1001,1001,pw1\r\n"
+            "\r\n"
+            "00112233445G,Bob,1002,1002,pw2\r\n"
+            "001122aabbc0,Carol,1003,1003,pw3,Dan,1004,1004,pw4\r\n"
+            "001122AABBCC,Eve,1005,1005,pw5\r\n"
+            "0011223344,x\r\n"
+            "001122334455,Fay,1006, 1006");
+  const TGenerationSummary summary = Run();
+  EXPECT_EQ(log.Text(),
+            "Line parse error on line:3 >>> \n\r\n"
+            "Line parse error on line:4" + kBadMac +
+            "Line parse error on line:6" + kExists +
+            "Line parse error on line:7 >>> 0011223344,x\n\r\n"
+            "Line parse error on line:8 >>> 1006\r\n"
+            "# Done ! \r\n");
+  EXPECT_EQ(DeviceFiles(), (std::vector<std::string>{"001122AABBCC.dat", "001122aabbc0.dat"}));
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")),
+            "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Alice\r\nph1Realm1UserName=1001\r\n"
+            "ph1Realm1RegisterName=1001\r\nph1Realm1RegisterPass=pw1\r\nb=2\r\n");
+  EXPECT_EQ(summary.FilesWritten, 2);
+  EXPECT_EQ(summary.LinesRejected, 4);
+  EXPECT_EQ(summary.FilesExisting, 1);
+}
+
+TEST_F(GenerationRunTest, RerunWritesNothingAndChangesNothing) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "#New\nMACID=001122AABBCC\nx=1\nEND\nMACID=001122AABBCD\nEND\n");
+  Run();
+  EXPECT_EQ(log.Text(), "Total 2 files created\r\n# Done ! ");
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
+  dir.Write("001122AABBCD.dat", "edited by hand");
+  Run();
+  EXPECT_EQ(log.Text(), "Total 2 files created\r\n# Done ! Line parse error on line:4" + kExists +
+                            "Line parse error on line:6" + kExists +
+                            "Total 0 files created\r\n# Done ! ");
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCD.dat")), "edited by hand");
+}
+
+TEST_F(GenerationRunTest, BadBlockMacAbortsTheRun) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "$New\nMACID=001122AABBCC\nEND\nMACID=00112233445Z\nEND\n");
+  const TGenerationSummary summary = Run();
+  EXPECT_EQ(log.Text(), "Line parse error on line:4" + kBadMac);
+  EXPECT_FALSE(summary.Completed);
+  EXPECT_EQ(DeviceFiles(), (std::vector<std::string>{"001122AABBCC.dat"}));
+}
+
+TEST_F(GenerationRunTest, OverlongListLineIsRejectedAndCountsOneLine) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "001122AABBCC," + std::string(2 << 20, 'x') + "\n\n");
+  Run();
+  EXPECT_EQ(log.Text(),
+            "Line parse error on line:1 >>> Line too long !!!\r\n"
+            "Line parse error on line:2 >>> \n\r\n"
+            "# Done ! \r\n");
+}
+
+TEST_F(GenerationRunTest, OutputGoesToTheTemplatesFolderWithThePrefix) {
+  std::filesystem::create_directory(dir.Path() / "out");
+  dir.Write("out/std.cfg", "k=v");
+  dir.Write("list.txt", "001122AABBCC,A,1,2,p\n");
+  TGenerationSettings settings{dir.File("out/std.cfg"), dir.File("list.txt"), "cfg", "", emNone};
+  GenerateConfigurations(settings, log);
+  EXPECT_EQ(ReadFile(dir.File("out/cfg001122AABBCC.dat")), "k=v");
+}
+
+TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");
+  testing::TFakeStore store;
+  store.publishResult = prFailed;
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone};
+  const TGenerationSummary summary = GenerateConfigurations(settings, log, store);
+  EXPECT_EQ(log.Text(), "Line parse error on line:1 >>> Cannot create file " +
+                            dir.File("001122AABBCC.dat") + " !!!\r\n" +
+                            "Line parse error on line:2 >>> Cannot create file " +
+                            dir.File("001122AABBCD.dat") + " !!!\r\n# Done ! \r\n");
+  EXPECT_TRUE(summary.Completed);
+  EXPECT_EQ(summary.LinesRejected, 2);
+}
+
+// Decrypts a DES device file with the library's own stream layer.
+std::string DecryptDES(const std::string& path, std::string_view key) {
+  TFileStream in(path, TFileStream::fmOpenRead);
+  TMemoryStream out;
+  DESEncryptStream(in, out, DESKeyFromText(key), false);
+  return {out.Bytes().begin(), out.Bytes().end()};
+}
+
+std::string DecryptRC4(const std::string& path, std::string_view key) {
+  std::string bytes = ReadFile(path);
+  EXPECT_EQ(bytes.substr(0, 4), "$EN4");
+  bytes.erase(0, 4);
+  TRC4Context context;
+  InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+  EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+  return bytes;
+}
+
+TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {
+  dir.Write("std.cfg", "ph1Realm1Active=1\n");
+  dir.Write("list.txt", "001122AABBCC,A,1,2,p\n");
+  const std::string staged =
+      "ph1Realm1Active=1\r\nph1Realm1DisplayName=A\r\nph1Realm1UserName=1\r\n"
+      "ph1Realm1RegisterName=2\r\nph1Realm1RegisterPass=p\r\n";  // 111 bytes
+  ASSERT_EQ(staged.size(), 111u);
+
+  Run(emDES);
+  const std::string des = ReadFile(dir.File("001122AABBCC.dat"));
+  EXPECT_EQ(des.size(), 128u);  // 112 padded bytes and the closing block
+  EXPECT_EQ(DecryptDES(dir.File("001122AABBCC.dat"), "Fjord572"), staged + "     \r\n");
+  std::filesystem::remove(dir.File("001122AABBCC.dat"));
+
+  Run(emRC4);
+  EXPECT_EQ(DecryptRC4(dir.File("001122AABBCC.dat"), "Fjord572"),
+            "$TXT\r\r\n" + staged + "\r\n");  // 118 bytes + CR LF = 120
+  EXPECT_EQ(log.Text(), "# Done ! \r\n# Done ! \r\n");
+}
+
+TEST_F(GenerationRunTest, NoStagingFileIsEverCreatedOrTouched) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  dir.Write("temp.dat", "the user's own file");
+  Run(emDES);
+  Run(emRC4);
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(ReadFile(dir.File("temp.dat")), "the user's own file");
+}
+
+}  // namespace
+}  // namespace tollvane

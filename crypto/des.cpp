@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "crypto/des_bitslice.h"
 #include "crypto/des_tables.h"
@@ -27,14 +28,14 @@ void StoreBigEndian(std::uint32_t v, std::uint8_t* p) {
 }
 
 // Swaps the bits of X selected by m << s with the bits of Y selected by m.
-inline void Exchange(std::uint32_t& x, std::uint32_t& y, int s, std::uint32_t m) {
+constexpr void Exchange(std::uint32_t& x, std::uint32_t& y, int s, std::uint32_t m) {
   const std::uint32_t w = ((x >> s) ^ y) & m;
   y ^= w;
   x ^= w << s;
 }
 
 // IP, leaving both halves rotated left by one bit.
-inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
+constexpr void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
   Exchange(l, r, 4, 0x0F0F0F0F);
   Exchange(l, r, 16, 0x0000FFFF);
   Exchange(r, l, 2, 0x33333333);
@@ -47,7 +48,7 @@ inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
 }
 
 // IP^-1 on halves held rotated left by one bit.
-inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
+constexpr void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
   r = std::rotr(r, 1);
   const std::uint32_t w = (l ^ r) & 0xAAAAAAAA;
   l ^= w;
@@ -67,6 +68,29 @@ inline void Iterate(std::uint32_t& out, std::uint32_t in, std::uint32_t k1, std:
   t = in ^ k2;
   out ^= kSP[7][t & 63] ^ kSP[5][(t >> 8) & 63] ^ kSP[3][(t >> 16) & 63] ^ kSP[1][(t >> 24) & 63];
 }
+
+// The exchange steps above are IP of the standard: each input bit lands where
+// the standard's table puts it (held rotated left by one bit).
+constexpr bool ExchangeStepsMatchIP() {
+  for (int i = 0; i < 64; ++i) {
+    const int from = des_tables::kIP[i] - 1;  // 0 = most significant bit of byte 0
+    std::uint32_t l = from < 32 ? std::uint32_t{1} << (31 - from) : 0;
+    std::uint32_t r = from < 32 ? 0 : std::uint32_t{1} << (63 - from);
+    InitialPermutation(l, r);
+    const std::uint32_t want = std::rotl(std::uint32_t{1} << (31 - i % 32), 1);
+    if ((i < 32 ? l : r) != want || (i < 32 ? r : l) != 0) return false;
+    std::swap(l, r);         // as the iterations leave the halves
+    FinalPermutation(l, r);  // IP^-1 undoes IP; R then goes to bytes 0-3
+    const std::uint32_t back = std::uint32_t{1} << (31 - from % 32);
+    if ((from < 32 ? r : l) != back || (from < 32 ? l : r) != 0) return false;
+  }
+  return true;
+}
+static_assert(ExchangeStepsMatchIP());
+
+// Below this many blocks a part batch costs less block by block than padded to
+// a whole bitsliced batch (one batch takes about the time of 80 single blocks).
+constexpr std::size_t kBitsliceThreshold = des_bitslice::kBitsliceBatch / 3;
 
 }  // namespace
 
@@ -119,35 +143,6 @@ void EncryptDES(const TDESContext& Context, TDESBlock& Block) {
   StoreBigEndian(l, Block.data() + 4);
 }
 
-namespace {
-
-// `N` blocks side by side: the same steps as EncryptDES, interleaved so that
-// the iterations of independent blocks overlap in the processor.
-template <int N>
-inline void EncryptInterleaved(const std::uint32_t* subKeys, std::uint8_t* p) {
-  std::uint32_t l[N], r[N];
-  for (int i = 0; i < N; ++i) {
-    l[i] = LoadBigEndian(p + 8 * i);
-    r[i] = LoadBigEndian(p + 8 * i + 4);
-    InitialPermutation(l[i], r[i]);
-  }
-  const std::uint32_t* k = subKeys;
-  for (int pass = 0; pass < 8; ++pass, k += 4) {
-    for (int i = 0; i < N; ++i) Iterate(l[i], r[i], k[0], k[1]);
-    for (int i = 0; i < N; ++i) Iterate(r[i], l[i], k[2], k[3]);
-  }
-  for (int i = 0; i < N; ++i) {
-    FinalPermutation(l[i], r[i]);
-    StoreBigEndian(r[i], p + 8 * i);
-    StoreBigEndian(l[i], p + 8 * i + 4);
-  }
-}
-
-// Below this many blocks a part batch is cheaper block by block.
-constexpr std::size_t kBitsliceThreshold = 24;
-
-}  // namespace
-
 void EncryptDESBlocks(const TDESContext& Context, std::span<std::uint8_t> blocks) {
   using des_bitslice::kBitsliceBatch;
   std::uint8_t* p = blocks.data();
@@ -164,8 +159,12 @@ void EncryptDESBlocks(const TDESContext& Context, std::span<std::uint8_t> blocks
     std::copy_n(batch.begin(), 8 * count, p);
     return;
   }
-  for (; count >= 3; count -= 3, p += 24) EncryptInterleaved<3>(Context.SubKeys, p);
-  for (; count > 0; --count, p += 8) EncryptInterleaved<1>(Context.SubKeys, p);
+  for (; count > 0; --count, p += 8) {
+    TDESBlock block;
+    std::copy_n(p, 8, block.begin());
+    EncryptDES(Context, block);
+    std::copy_n(block.begin(), 8, p);
+  }
 }
 
 }  // namespace tollvane

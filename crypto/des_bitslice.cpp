@@ -54,10 +54,9 @@ struct Slice {
 
 // For each S-box, the input bit (0 = the first, from the leftmost E bit) that
 // is variable j of its circuits, innermost first.
-inline constexpr int kVariableOrder[8][6] = {{1, 5, 4, 2, 0, 3}, {5, 1, 0, 3, 4, 2},
-                                             {3, 5, 2, 0, 4, 1}, {2, 4, 0, 3, 1, 5},
-                                             {1, 4, 5, 2, 3, 0}, {1, 0, 3, 5, 4, 2},
-                                             {0, 2, 4, 1, 5, 3}, {0, 3, 2, 1, 4, 5}};
+inline constexpr int kVariableOrder[8][6] = {
+    {1, 5, 4, 2, 0, 3}, {5, 1, 0, 3, 4, 2}, {3, 5, 2, 0, 4, 1}, {2, 4, 0, 3, 1, 5},
+    {1, 4, 5, 2, 3, 0}, {1, 0, 3, 5, 4, 2}, {0, 2, 4, 1, 5, 3}, {0, 3, 2, 1, 4, 5}};
 
 // Truth table of output bit `bit` (0 = most significant) of S-box `box`: bit
 // `index` of the result is the output for variable j = bit j of `index`.
@@ -129,9 +128,9 @@ inline constexpr auto kPInverse = MakePInverse();
 // subkey bits, and adds its four outputs, placed by P, into `out`.
 template <int Box, int... J>
 [[gnu::always_inline]] inline void SBoxStep(const Slice* in, Slice* out, const Slice* key,
-                     std::integer_sequence<int, J...>) {
-  const Slice x[6] = {(in[kE[6 * Box + kVariableOrder[Box][J]] - 1] ^
-                       key[6 * Box + kVariableOrder[Box][J]])...};
+                                            std::integer_sequence<int, J...>) {
+  const Slice x[6] = {
+      (in[kE[6 * Box + kVariableOrder[Box][J]] - 1] ^ key[6 * Box + kVariableOrder[Box][J]])...};
   out[kPInverse[4 * Box + 0]] = out[kPInverse[4 * Box + 0]] ^ Circuit<6, OutputTable(Box, 0)>(x);
   out[kPInverse[4 * Box + 1]] = out[kPInverse[4 * Box + 1]] ^ Circuit<6, OutputTable(Box, 1)>(x);
   out[kPInverse[4 * Box + 2]] = out[kPInverse[4 * Box + 2]] ^ Circuit<6, OutputTable(Box, 2)>(x);
@@ -141,7 +140,7 @@ template <int Box, int... J>
 // One iteration: out ^= f(in, subkey).
 template <int... Box>
 [[gnu::always_inline]] inline void Iterate(const Slice* in, Slice* out, const Slice* key,
-                    std::integer_sequence<int, Box...>) {
+                                           std::integer_sequence<int, Box...>) {
   (SBoxStep<Box>(in, out, key, std::make_integer_sequence<int, 6>{}), ...);
 }
 
@@ -173,6 +172,7 @@ void StoreBigEndian64(std::uint64_t v, std::uint8_t* p) {
 }  // namespace
 
 void EncryptBatches(const TDESContext& Context, std::uint8_t* blocks, std::size_t batches) {
+  if (batches == 0) return;
   // Subkey bits as slices, iteration by iteration in the context's order.
   Slice key[16][48];
   for (int n = 0; n < 16; ++n) {

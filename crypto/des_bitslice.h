@@ -17,7 +17,7 @@
 namespace tollvane::des_bitslice {
 
 // The words of one slice; each carries one bit of 64 blocks.
-inline constexpr std::size_t kSliceWords = 2;
+inline constexpr std::size_t kSliceWords = 4;
 inline constexpr std::size_t kBitsliceBatch = 64 * kSliceWords;
 
 // Encrypts (or decrypts, by the context's order) `batches` consecutive batches

@@ -51,15 +51,14 @@ inline constexpr std::uint8_t kSBox[8][4][16] = {
 
 // The initial permutation IP: bit i of the permuted block is input bit kIP[i].
 inline constexpr std::uint8_t kIP[64] = {
-    58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4, 62, 54, 46, 38, 30, 22,
-    14, 6,  64, 56, 48, 40, 32, 24, 16, 8, 57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
-    27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+    58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,  62, 54, 46, 38, 30, 22,
+    14, 6,  64, 56, 48, 40, 32, 24, 16, 8,  57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35,
+    27, 19, 11, 3,  61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
 
 // The expansion E: input bit j of the S-boxes (S1 first) is bit kE[j] of R.
-inline constexpr std::uint8_t kE[48] = {32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,
-                                        8,  9,  10, 11, 12, 13, 12, 13, 14, 15, 16, 17,
-                                        16, 17, 18, 19, 20, 21, 20, 21, 22, 23, 24, 25,
-                                        24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1};
+inline constexpr std::uint8_t kE[48] = {
+    32, 1,  2,  3,  4,  5,  4,  5,  6,  7,  8,  9,  8,  9,  10, 11, 12, 13, 12, 13, 14, 15, 16, 17,
+    16, 17, 18, 19, 20, 21, 20, 21, 22, 23, 24, 25, 24, 25, 26, 27, 28, 29, 28, 29, 30, 31, 32, 1};
 
 // The permutation P applied to the 32 S-box output bits.
 inline constexpr std::uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23,
@@ -67,16 +66,15 @@ inline constexpr std::uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 2
                                         3,  9, 19, 13, 30, 6,  22, 11, 4,  25};
 
 // Permuted choice 1: the 56 key bits kept, C (first 28) then D (last 28).
-inline constexpr std::uint8_t kPC1[56] = {
-    57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43,
-    35, 27, 19, 11, 3,  60, 52, 44, 36, 63, 55, 47, 39, 31, 23, 15, 7,  62, 54,
-    46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+inline constexpr std::uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                                          10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                                          63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                                          14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
 
 // Permuted choice 2: the 48 subkey bits chosen from the rotated C and D.
-inline constexpr std::uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
-                                          23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-                                          41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
-                                          44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+inline constexpr std::uint8_t kPC2[48] = {
+    14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
+    41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 
 // Left rotations of C and D before each iteration (1 or 2 positions).
 inline constexpr std::uint8_t kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
@@ -135,7 +133,8 @@ constexpr bool PicksDistinct(const std::uint8_t (&table)[N], unsigned limit) {
   }
   return true;
 }
-static_assert(PicksDistinct(kIP, 64) && PicksDistinct(kP, 32) && PicksDistinct(kPC1, 64) && PicksDistinct(kPC2, 56));
+static_assert(PicksDistinct(kIP, 64) && PicksDistinct(kP, 32) && PicksDistinct(kPC1, 64) &&
+              PicksDistinct(kPC2, 56));
 static_assert([] {
   for (std::uint8_t bit : kPC1)
     if (bit % 8 == 0) return false;

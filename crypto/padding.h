@@ -13,9 +13,8 @@
 
 namespace tollvane {
 
-// Largest staged text that DES encrypts, and largest padded text for RC4.
+// Largest staged text that is padded and encrypted with DES.
 inline constexpr std::size_t kMaxDESStagedBytes = 20000;
-inline constexpr std::size_t kMaxRC4PaddedBytes = 3000;
 
 // Number of bytes that padding adds to a text of `length` bytes.
 std::size_t PaddingLength(std::size_t length);

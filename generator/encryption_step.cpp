@@ -46,7 +46,7 @@ TEncryptOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
   }
 
   AppendPadding(Staged);
-  if (Staged.size() > kMaxRC4PaddedBytes) return eoTooLong;
+  if (Staged.size() > kRC4FileMaxInput) return eoTooLong;
   const auto* key = reinterpret_cast<const std::uint8_t*>(KeyText.data());
   TRC4Context context;
   InitEncryptRC4(context, {key, KeyText.size()});

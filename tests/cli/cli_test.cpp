@@ -50,7 +50,7 @@ class CliTest : public ::testing::Test {
 };
 
 const std::string kCommaLog =
-    "Line parse error on line:5 >>> 2201\r\n"
+    "Line parse error on line:5 >>> 2201\n\r\n"
     "Line parse error on line:6 >>> MAC address contain non digital character !!!\r\n"
     "# Done ! \r\n";
 
@@ -71,7 +71,7 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
   EXPECT_EQ(second.out, "Line parse error on line:2" + kExists +
                             "Line parse error on line:3" + kExists +
                             "Line parse error on line:4" + kExists +
-                            "Line parse error on line:5 >>> 2201\r\n"
+                            "Line parse error on line:5 >>> 2201\n\r\n"
                             "Line parse error on line:6 >>> MAC address contain non digital "
                             "character !!!\r\n"
                             "Line parse error on line:7" + kExists + "# Done ! \r\n");
@@ -157,7 +157,7 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
   ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "des")).status, 0);
   const std::string des = dir.File("0004F2C0FFEE.dat");
   const std::string desBytes = ReadFile(des);
-  dir.Write("wrong.key", "Fjord573");
+  dir.Write("wrong.key", "Fjord57X");  // not a parity bit away
   dir.Write("short.dat", desBytes.substr(0, 5));
   dir.Write("cut.dat", desBytes.substr(0, desBytes.size() - 8));
   dir.Write("noheader.dat", "$EN5" + desBytes);

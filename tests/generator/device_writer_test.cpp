@@ -154,7 +154,7 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
   for (const Case& c : cases) {
     const std::size_t header = c.method == emRC4 ? 7 : 0;
     // One template line of the wanted length (its CR LF included), no key.
-    templateText.Assign(std::string(c.stagedLength - header - 1, 'x') + "\n");
+    templateText.Assign(std::string(c.stagedLength - header - 2, 'x') + "\n");
     store.files.clear();
     const std::string before = log.Text();
     EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? woWritten : woFailed)

@@ -173,18 +173,18 @@ TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n");
   const std::string staged =
       "ph1Realm1Active=1\r\nph1Realm1DisplayName=A\r\nph1Realm1UserName=1\r\n"
-      "ph1Realm1RegisterName=2\r\nph1Realm1RegisterPass=p\r\n";  // 111 bytes
-  ASSERT_EQ(staged.size(), 111u);
+      "ph1Realm1RegisterName=2\r\nph1Realm1RegisterPass=p\r\n";
+  ASSERT_EQ(staged.size(), 114u);
 
   Run(emDES);
   const std::string des = ReadFile(dir.File("001122AABBCC.dat"));
-  EXPECT_EQ(des.size(), 128u);  // 112 padded bytes and the closing block
-  EXPECT_EQ(DecryptDES(dir.File("001122AABBCC.dat"), "Fjord572"), staged + "     \r\n");
+  EXPECT_EQ(des.size(), 128u);  // 120 padded bytes and the closing block
+  EXPECT_EQ(DecryptDES(dir.File("001122AABBCC.dat"), "Fjord572"), staged + "    \r\n");
   std::filesystem::remove(dir.File("001122AABBCC.dat"));
 
   Run(emRC4);
   EXPECT_EQ(DecryptRC4(dir.File("001122AABBCC.dat"), "Fjord572"),
-            "$TXT\r\r\n" + staged + "\r\n");  // 118 bytes + CR LF = 120
+            "$TXT\r\r\n" + staged + "     \r\n");  // 121 bytes padded to 128
   EXPECT_EQ(log.Text(), "# Done ! \r\n# Done ! \r\n");
 }
 

@@ -19,7 +19,9 @@ std::string Describe(const TLineAction& a) {
   const TDeviceEntry& e = a.Entry;
   std::string s = "write " + e.MacAddress;
   if (e.Format == mfBlock) {
-    for (const std::string& line : e.ConfigLines) s += " |" + line;
+    for (std::size_t i = 0; i < e.ConfigLines.size(); ++i) {
+      s += (i == 0 ? " |" : "|") + e.ConfigLines[i];
+    }
     return s;
   }
   for (const TPhoneAccount* acc : {&e.Account1, &e.Account2}) {
@@ -95,7 +97,7 @@ TEST(MacListParserTest, MarkerDecidesFormatOnlyOnLineOne) {
   } cases[] = {
       {"#New\n", mfBlock},     {"$New list\n", mfBlock}, {"  \t$New\n", mfBlock},
       {"# New\n", mfComma},    {"#new\n", mfComma},      {"#NEW\n", mfComma},
-      {"#Ne\n", mfComma},      {"x#New\n", mfComma},
+      {"#Ne\n", mfComma},      {"#Newer\n", mfBlock},
   };
   for (const Case& c : cases) {
     TMacListParser parser;

@@ -1,0 +1,228 @@
+// The DES block cipher: known answers, the subkey layout, and a cross-check of
+// both forms (single blocks and runs of blocks) against OpenSSL's DES.
+#include "crypto/des.h"
+
+#include <gtest/gtest.h>
+#include <openssl/des.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tollvane {
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+TBytes FromHex(const std::string& hex) {
+  TBytes bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+TKey64 KeyFromBytes(const TBytes& bytes) {
+  TKey64 key{};
+  std::copy_n(bytes.begin(), 8, key.begin());
+  return key;
+}
+
+// The blocks of `data` one by one through EncryptDES.
+TBytes BlockByBlock(const TDESContext& context, TBytes data) {
+  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
+    TDESBlock block;
+    std::copy_n(data.begin() + i, 8, block.begin());
+    EncryptDES(context, block);
+    std::copy_n(block.begin(), 8, data.begin() + i);
+  }
+  return data;
+}
+
+// OpenSSL's DES in ECB mode, the oracle.
+TBytes OpenSSLECB(const TKey64& key, TBytes data, bool encrypt) {
+  DES_key_schedule schedule;
+  DES_cblock cblock;
+  std::copy(key.begin(), key.end(), cblock);
+  DES_set_key_unchecked(&cblock, &schedule);
+  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
+    auto* block = reinterpret_cast<DES_cblock*>(data.data() + i);
+    DES_ecb_encrypt(block, block, &schedule, encrypt ? DES_ENCRYPT : DES_DECRYPT);
+  }
+  return data;
+}
+
+struct TVector {
+  std::string Where;  // group and line, for messages
+  TKey64 Key;
+  TBytes Plain, Cipher;
+};
+
+std::vector<TVector> ReadVectors(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<TVector> vectors;
+  std::string line, group;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      group = line;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string key, plain, cipher;
+    fields >> key >> plain >> cipher;
+    vectors.push_back({group + " line " + std::to_string(number), KeyFromBytes(FromHex(key)),
+                       FromHex(plain), FromHex(cipher)});
+  }
+  return vectors;
+}
+
+TEST(DESTest, KnownAnswersBothDirections) {
+  const auto vectors = ReadVectors(TOLLVANE_TEST_DATA_DIR "/des.vec");
+  ASSERT_FALSE(vectors.empty());
+  for (const TVector& v : vectors) {
+    SCOPED_TRACE(v.Where);
+    ASSERT_TRUE(!v.Plain.empty() && v.Plain.size() % 8 == 0 && v.Cipher.size() == v.Plain.size());
+    // A vector OpenSSL disagrees with is a slip in the file, not in the cipher.
+    ASSERT_EQ(OpenSSLECB(v.Key, v.Plain, true), v.Cipher);
+
+    TDESContext encrypt, decrypt;
+    InitEncryptDES(v.Key, encrypt, true);
+    InitEncryptDES(v.Key, decrypt, false);
+    EXPECT_EQ(BlockByBlock(encrypt, v.Plain), v.Cipher);
+    EXPECT_EQ(BlockByBlock(decrypt, v.Cipher), v.Plain);
+    TBytes run = v.Plain;
+    EncryptDESBlocks(encrypt, run);
+    EXPECT_EQ(run, v.Cipher);
+    EncryptDESBlocks(decrypt, run);
+    EXPECT_EQ(run, v.Plain);
+  }
+}
+
+// The FIPS 46-3 key schedule, bit by bit: subkey bit j (1..48) of iteration n.
+std::vector<int> ReferenceSubkey(const TKey64& key, int n) {
+  static constexpr int kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
+                                   10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
+                                   63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
+                                   14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
+  static constexpr int kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                                   26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                                   51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+  static constexpr int kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+  auto keyBit = [&](int i) { return (key[(i - 1) / 8] >> (7 - (i - 1) % 8)) & 1; };
+  std::vector<int> c(28), d(28);
+  for (int i = 0; i < 28; ++i) {
+    c[i] = keyBit(kPC1[i]);
+    d[i] = keyBit(kPC1[28 + i]);
+  }
+  for (int round = 0; round < n; ++round) {
+    for (int s = 0; s < kShifts[round]; ++s) {
+      std::rotate(c.begin(), c.begin() + 1, c.end());
+      std::rotate(d.begin(), d.begin() + 1, d.end());
+    }
+  }
+  std::vector<int> cd = c;
+  cd.insert(cd.end(), d.begin(), d.end());
+  std::vector<int> subkey;
+  for (int bit : kPC2) subkey.push_back(cd[bit - 1]);
+  return subkey;
+}
+
+// Group g (1..8) of a subkey: six bits, the first of them worth 32.
+std::uint32_t Group(const std::vector<int>& subkey, int g) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 6; ++i)
+    value = value << 1 | static_cast<std::uint32_t>(subkey[6 * (g - 1) + i]);
+  return value;
+}
+
+TEST(DESTest, SubKeyLayout) {
+  std::mt19937 rng(46);
+  std::vector<TKey64> keys = {KeyFromBytes(FromHex("133457799BBCDFF1")), TKey64{}};
+  for (int i = 0; i < 8; ++i) {
+    TKey64 key;
+    for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+    keys.push_back(key);
+  }
+  for (const TKey64& key : keys) {
+    for (bool encrypt : {true, false}) {
+      TDESContext context;
+      InitEncryptDES(key, context, encrypt);
+      EXPECT_EQ(context.Encrypt, encrypt ? 1 : 0);
+      for (int n = 1; n <= 16; ++n) {
+        const auto subkey = ReferenceSubkey(key, n);
+        const int pair = encrypt ? n : 17 - n;
+        SCOPED_TRACE("iteration " + std::to_string(n) + (encrypt ? " encrypt" : " decrypt"));
+        EXPECT_EQ(context.SubKeys[2 * (pair - 1)], Group(subkey, 1) << 24 | Group(subkey, 3) << 16 |
+                                                       Group(subkey, 5) << 8 | Group(subkey, 7));
+        EXPECT_EQ(context.SubKeys[2 * (pair - 1) + 1],
+                  Group(subkey, 2) << 24 | Group(subkey, 4) << 16 | Group(subkey, 6) << 8 |
+                      Group(subkey, 8));
+      }
+    }
+  }
+}
+
+TEST(DESTest, ParityBitsAreNotRead) {
+  const TKey64 key = KeyFromBytes(FromHex("0123456789ABCDEF"));
+  TKey64 flipped = key;
+  for (auto& b : flipped) b ^= 1;
+  TDESContext a, b;
+  InitEncryptDES(key, a, true);
+  InitEncryptDES(flipped, b, true);
+  EXPECT_TRUE(std::equal(std::begin(a.SubKeys), std::end(a.SubKeys), std::begin(b.SubKeys)));
+}
+
+TEST(DESTest, KeyFromText) {
+  EXPECT_EQ(DESKeyFromText(""), TKey64{});
+  EXPECT_EQ(DESKeyFromText("abc"), (TKey64{'a', 'b', 'c', 0, 0, 0, 0, 0}));
+  EXPECT_EQ(DESKeyFromText("1234567"), (TKey64{'1', '2', '3', '4', '5', '6', '7', 0}));
+  EXPECT_EQ(DESKeyFromText("12345678"), (TKey64{'1', '2', '3', '4', '5', '6', '7', '8'}));
+  EXPECT_EQ(DESKeyFromText("123456789"), (TKey64{'1', '2', '3', '4', '5', '6', '7', '8'}));
+  EXPECT_EQ(DESKeyFromText(std::string_view("\xFF\x80z", 3)),
+            (TKey64{0xFF, 0x80, 'z', 0, 0, 0, 0, 0}));
+}
+
+// Random keys and blocks, both directions, both forms; runs of many lengths so
+// that every way of cutting a run into groups is met, at an odd address too.
+TEST(DESTest, MatchesOpenSSLOnRandomKeysAndBlocks) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 150; ++round) {
+    TKey64 key;
+    for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+    const std::size_t blocks = round < 12 ? std::size_t{1} << round : 1 + 2 * (rng() % 700);
+    TBytes plain(8 * blocks + 1);
+    for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+    const TBytes data(plain.begin() + 1, plain.end());
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(blocks) + " blocks");
+
+    TDESContext encrypt, decrypt;
+    InitEncryptDES(key, encrypt, true);
+    InitEncryptDES(key, decrypt, false);
+    const TBytes cipher = OpenSSLECB(key, data, true);
+    ASSERT_EQ(OpenSSLECB(key, cipher, false), data);
+
+    EXPECT_EQ(BlockByBlock(encrypt, data), cipher);
+    EXPECT_EQ(BlockByBlock(decrypt, cipher), data);
+    EncryptDESBlocks(encrypt, std::span(plain.data() + 1, 8 * blocks));  // unaligned
+    EXPECT_EQ(TBytes(plain.begin() + 1, plain.end()), cipher);
+    EncryptDESBlocks(decrypt, std::span(plain.data() + 1, 8 * blocks));
+    EXPECT_EQ(TBytes(plain.begin() + 1, plain.end()), data);
+  }
+}
+
+TEST(DESTest, EmptyRunChangesNothing) {
+  TDESContext context;
+  InitEncryptDES(TKey64{}, context, true);
+  TBytes none;
+  EncryptDESBlocks(context, none);
+  EXPECT_TRUE(none.empty());
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -16,9 +16,13 @@ TLogBox::TLogBox(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TLogBox::Append(std::string_view message) {
   if (message.empty()) return;
+  // Like setting a box's whole text, a message leaves nothing to undo; this
+  // also keeps a long run from piling up undo steps.
+  document()->setUndoRedoEnabled(false);
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   end.insertText(LogBytesToText(message));
+  document()->setUndoRedoEnabled(true);
 }
 
 void TLogBox::AddLine(std::string_view line) { Append(AddLineSuffix(TailBytes(), line)); }

@@ -4,7 +4,7 @@
 // Every message is inserted at the end of the document, so a message costs
 // its own length, not the length of the log; `AddLine` reads only the last two
 // characters to choose its line break. Text typed into the box is part of the
-// log like any message.
+// log like any message; a message clears the box's undo history.
 #pragma once
 
 #include <string>

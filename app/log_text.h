@@ -9,8 +9,8 @@
 // new line as well.
 //
 // Text to bytes: a paragraph end (U+2029, or '\n' as plain text has it) becomes
-// CR LF, U+2028 becomes LF, every other character its UTF-8 form. Text that came from ASCII or UTF-8 bytes with CR LF
-// or lone LF breaks comes back byte for byte; a byte shown as Latin-1 comes
+// CR LF, U+2028 becomes LF, every other character its UTF-8 form. Text that came from ASCII or
+// UTF-8 bytes with CR LF or lone LF breaks comes back byte for byte; a byte shown as Latin-1 comes
 // back in UTF-8 and a lone CR as CR LF.
 #pragma once
 

@@ -38,6 +38,7 @@ struct TRunResult {
 
 // Runs `argv` as a child process, its output thrown away; time and peak memory.
 TRunResult RunChild(const std::vector<std::string>& argv) {
+  std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -62,9 +63,9 @@ void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string MakeTemplate() {
+std::string MakeTemplate(std::size_t size) {
   std::string t = "# synthetic standard configuration\n";
-  for (int i = 0; t.size() < 4096 - 40; ++i) {
+  for (int i = 0; t.size() < size - 40; ++i) {
     if (i == 40) t += "ph1Realm1Active=1\n";
     t += "setting" + std::to_string(i) + "=value-" + std::to_string(i * 7919) + "\n";
   }
@@ -72,8 +73,8 @@ std::string MakeTemplate() {
 }
 
 std::string Mac(long i) {
-  char mac[13];
-  std::snprintf(mac, sizeof mac, "0004F2%06lX", i);
+  char mac[32];
+  std::snprintf(mac, sizeof mac, "%012lX", 0x0004F2000000L + i);
   return mac;
 }
 
@@ -160,11 +161,14 @@ int main(int argc, char** argv) {
 
   char pattern[] = "/tmp/tollvane-bench-XXXXXX";
   const fs::path work = mkdtemp(pattern);
-  WriteText(work / "std.cfg", MakeTemplate());
+  // An RC4 device file holds at most 3000 bytes, so its runs take a 2.5 KB template.
+  WriteText(work / "std.cfg", MakeTemplate(4096));
+  WriteText(work / "rc4.cfg", MakeTemplate(2560));
   WriteText(work / "comma.txt", MakeCommaList(phones));
   WriteText(work / "block.txt", MakeBlockList(phones));
 
-  std::printf("%ld telephones, 4 KB template, median of %d runs\n", phones, repeats);
+  std::printf("%ld telephones, 4 KB template (2.5 KB for rc4), median of %d runs\n", phones,
+              repeats);
   std::printf("%-6s %-5s %12s %12s %8s %12s\n", "format", "method", "generate ms", "floor ms",
               "ratio", "peak KiB");
   bool failed = false;
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
         fs::remove_all(floorOut);
         fs::create_directory(out);
         fs::create_directory(floorOut);
-        fs::copy_file(work / "std.cfg", out / "std.cfg");
+        fs::copy_file(work / (method == "rc4" ? "rc4.cfg" : "std.cfg"), out / "std.cfg");
         const TRunResult g = RunChild({cli, "generate", "--template", (out / "std.cfg").string(),
                                        "--maclist", (work / (format + ".txt")).string(),
                                        "--method", method, "--key-file", "/dev/null"});

@@ -1,8 +1,10 @@
-// DES on single blocks: the FIPS 46-3 key schedule and the table-driven block
-// operation on two 32-bit halves.
+// DES: the FIPS 46-3 key schedule, the table-driven block operation on two
+// 32-bit halves, and runs of blocks, which go a batch at a time through the
+// bitsliced form (des_bitslice.h).
 #include "crypto/des.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 

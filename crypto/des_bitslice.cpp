@@ -125,10 +125,12 @@ constexpr auto MakePInverse() {
 inline constexpr auto kPInverse = MakePInverse();
 
 // S-box `Box` of one iteration: reads its six bits of `in` through E, adds the
-// subkey bits, and adds its four outputs, placed by P, into `out`.
+// subkey bits, and adds its four outputs, placed by P, into `out`. One copy per
+// S-box, called for all blocks of a batch at once: inlining it gains nothing
+// and makes the code four times larger.
 template <int Box, int... J>
-[[gnu::always_inline]] inline void SBoxStep(const Slice* in, Slice* out, const Slice* key,
-                                            std::integer_sequence<int, J...>) {
+[[gnu::noinline]] void SBoxStep(const Slice* in, Slice* out, const Slice* key,
+                                std::integer_sequence<int, J...>) {
   const Slice x[6] = {
       (in[kE[6 * Box + kVariableOrder[Box][J]] - 1] ^ key[6 * Box + kVariableOrder[Box][J]])...};
   out[kPInverse[4 * Box + 0]] = out[kPInverse[4 * Box + 0]] ^ Circuit<6, OutputTable(Box, 0)>(x);
@@ -139,8 +141,8 @@ template <int Box, int... J>
 
 // One iteration: out ^= f(in, subkey).
 template <int... Box>
-[[gnu::always_inline]] inline void Iterate(const Slice* in, Slice* out, const Slice* key,
-                                           std::integer_sequence<int, Box...>) {
+inline void Iterate(const Slice* in, Slice* out, const Slice* key,
+                    std::integer_sequence<int, Box...>) {
   (SBoxStep<Box>(in, out, key, std::make_integer_sequence<int, 6>{}), ...);
 }
 

@@ -33,14 +33,13 @@ void ReportProgress(std::int64_t position, std::int64_t size) {
 void WriteBlocks(TStream& out, const std::uint8_t* data, std::size_t blocks, std::int64_t start,
                  std::int64_t size) {
   std::size_t written = 0;
-  if (OnCipherProgress != nullptr && CipherProgressStep > 0) {
-    for (std::size_t i = 1; i <= blocks; ++i) {
-      const std::int64_t position = start + 8 * static_cast<std::int64_t>(i);
-      if (position % CipherProgressStep != 0) continue;
-      out.Write(data + 8 * written, 8 * (i - written));
-      written = i;
-      ReportProgress(position, size);
-    }
+  // The hook variables are read at every block, as a hook may change them.
+  for (std::size_t i = 1; i <= blocks && OnCipherProgress != nullptr; ++i) {
+    const std::int64_t position = start + 8 * static_cast<std::int64_t>(i);
+    if (CipherProgressStep <= 0 || position % CipherProgressStep != 0) continue;
+    out.Write(data + 8 * written, 8 * (i - written));
+    written = i;
+    ReportProgress(position, size);
   }
   out.Write(data + 8 * written, 8 * (blocks - written));
 }

@@ -25,8 +25,9 @@ extern std::int32_t CipherProgressStep;     // 64 at start
 void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt);
 
 // Opens `InFile` for reading, creates `OutFile`, and runs the stream layer.
-// Raises EFOpenError (the output is then not touched), EFCreateError or
-// ECipherException; both files are closed in every case.
+// Raises EFOpenError (the output is then not touched), EFCreateError,
+// ECipherException or EStreamError (a failed write); both files are closed in
+// every case.
 void DESEncryptFile(const std::string& InFile, const std::string& OutFile, const TKey64& Key,
                     bool Encrypt);
 

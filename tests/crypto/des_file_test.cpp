@@ -171,6 +171,34 @@ TEST_F(DESFileTest, CountByteAboveSevenIsInvalidAndWritesNothingOfTheLastBlock) 
   }
 }
 
+// An input that delivers fewer bytes than its size promised, as a file cut
+// short while it is read.
+class TShortStream : public TMemoryStream {
+ public:
+  TShortStream(TBytes bytes, std::int64_t claimedSize)
+      : TMemoryStream(std::move(bytes)), claimedSize_(claimedSize) {}
+  std::int64_t Size() const override { return claimedSize_; }
+
+ private:
+  std::int64_t claimedSize_;
+};
+
+TEST(DESStreamTest, ShortReadRaisesAfterTheWholeBlocksBeforeIt) {
+  const TBytes plain = RandomBytes(8 * 1500 + 5, 15);
+  for (bool encrypt : {true, false}) {
+    SCOPED_TRACE(encrypt ? "encrypting" : "decrypting");
+    TShortStream in(plain, 8 * 3000);
+    TMemoryStream out;
+    EXPECT_EQ(MessageOf<ECipherException>([&] { DESEncryptStream(in, out, kKey, encrypt); }),
+              "Invalid file format");
+    // The 1500 whole blocks that arrived are written; nothing of the rest.
+    ASSERT_EQ(out.Bytes().size(), 8u * 1500);
+    if (encrypt) {
+      EXPECT_EQ(out.Bytes(), OpenSSLEncryptECB(kKey, TBytes(plain.begin(), plain.end() - 5)));
+    }
+  }
+}
+
 TEST_F(DESFileTest, ParityBitsOfTheKeyAreIgnored) {
   WriteFile(Path("plain"), RandomBytes(30, 30));
   TKey64 flipped = kKey;

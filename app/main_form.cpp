@@ -1,0 +1,233 @@
+#include "app/main_form.h"
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValidator>
+
+#include "app/log_box.h"
+#include "app/open_dialog.h"
+#include "generator/default_key.h"
+
+namespace tollvane {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Place and outer size of the window. The outer size includes a 4-pixel
+// sizing frame on each side and a 19-pixel title bar, so the client area is
+// 695 x 438; the window manager draws its own frame around that.
+constexpr QPoint kFormPlace(202, 163);
+constexpr QSize kFormOuterSize(703, 465);
+constexpr int kFrameWidth = 4;
+constexpr int kTitleHeight = 19;
+constexpr QSize kFormClientSize(kFormOuterSize.width() - 2 * kFrameWidth,
+                                kFormOuterSize.height() - 2 * kFrameWidth - kTitleHeight);
+
+// Every drawn control: its place in the client area (96 pixels per inch) and
+// its caption, where it has a fixed one. Labels then fit their caption.
+struct TControlPlace {
+  const char* Name;
+  QRect Place;
+  const char16_t* Caption;
+};
+
+constexpr TControlPlace kControlPlaces[] = {
+    {"Label2", {80, 24, 168, 19}, u"Please Input file prefix\uFF1A"},
+    {"Edit2", {264, 24, 249, 21}, nullptr},
+    {"Label1", {80, 64, 173, 19}, u"Please Select MAC file\uFF1A"},
+    {"Edit1", {264, 64, 249, 21}, nullptr},
+    {"Button1", {528, 64, 49, 25}, u"Browse"},
+    {"Label3", {64, 104, 195, 19}, u"Please Select Standard file\uFF1A"},
+    {"Edit3", {264, 104, 249, 21}, nullptr},
+    {"Button2", {528, 104, 49, 25}, u"Browse"},
+    {"Label4", {136, 136, 113, 19}, u"Encryption Key :"},
+    {"Edit4", {264, 136, 121, 21}, nullptr},
+    {"Label5", {400, 136, 254, 19}, u"(8 characters /  Current is default key)"},
+    {"Memo1", {80, 168, 433, 249}, nullptr},
+    {"RadioGroup1", {520, 176, 145, 97}, u"Encryption"},
+    {"RadioButton1", {528, 200, 113, 17}, u"DES Encryption"},
+    {"RadioButton2", {528, 224, 113, 17}, u"RC4 Encryption"},
+    {"RadioButton3", {528, 248, 113, 17}, u"No Encryption"},
+    {"Button3", {528, 312, 89, 33}, u"Start"},
+    {"Button4", {528, 360, 89, 33}, u"Exit"},
+};
+
+constexpr QColor kNavy(0, 0, 128);
+constexpr QColor kRed(255, 0, 0);
+
+QFont PixelFont(const QString& family, int pixels, bool bold) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+template <class T>
+T* CreateControl(QWidget* form, const char* name) {
+  auto* control = new T(form);
+  control->setObjectName(QLatin1StringView(name));
+  return control;
+}
+
+void SetCaption(QWidget* control, const QString& caption) {
+  if (auto* label = qobject_cast<QLabel*>(control)) label->setText(caption);
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) button->setText(caption);
+  if (auto* frame = qobject_cast<QGroupBox*>(control)) frame->setTitle(caption);
+}
+
+// A label keeps its place and takes the size of its caption; the sizes in the
+// table are what the caption takes in Times New Roman itself, and a substitute
+// font may need a few pixels more.
+void StyleLabel(QLabel* label, const QColor& colour) {
+  label->setFont(PixelFont(QStringLiteral("Times New Roman"), 16, true));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the caption starts at the label's top
+  label->adjustSize();
+}
+
+// The key is 8-bit text: only characters with a one-byte (Latin-1) form pass.
+class TLatin1Validator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    for (const QChar c : input) {
+      if (c.unicode() > 0xFF) return Invalid;
+    }
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  BuildControls();
+  SetTabOrder();
+
+  connect(Button1, &QPushButton::clicked, this, Guarded(&TForm1::Button1Click));
+  connect(OpenDialog1, &TOpenDialog::SelectionChange, this,
+          Guarded(&TForm1::OpenDialog1SelectionChange));
+  connect(Button4, &QPushButton::clicked, this, Guarded(&TForm1::Button4Click));
+  connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
+  RunGeneration = [](const TGenerationSettings& settings, TGenerationLog& log) {
+    GenerateConfigurations(settings, log);
+  };
+
+  Edit2->clear();
+  Edit1->setText(QStringLiteral("MACLIST.TXT"));
+  Edit3->setText(QStringLiteral("Standardcfg.dat"));
+  Memo1->clear();
+}
+
+void TForm1::BuildControls() {
+  setWindowTitle(QStringLiteral("Tollvane Version 1.5.2 "));
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/icons/tollvane-%1.png").arg(size), QSize(size, size));
+  }
+  setWindowIcon(icon);
+  setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, false));
+  move(kFormPlace);
+  resize(kFormClientSize);
+
+  // Created in this order, so that the option buttons lie above their frame.
+  Label1 = CreateControl<QLabel>(this, "Label1");
+  Label2 = CreateControl<QLabel>(this, "Label2");
+  Edit1 = CreateControl<QLineEdit>(this, "Edit1");
+  Edit2 = CreateControl<QLineEdit>(this, "Edit2");
+  Label3 = CreateControl<QLabel>(this, "Label3");
+  Edit3 = CreateControl<QLineEdit>(this, "Edit3");
+  Button1 = CreateControl<QPushButton>(this, "Button1");
+  Button2 = CreateControl<QPushButton>(this, "Button2");
+  Button3 = CreateControl<QPushButton>(this, "Button3");
+  Button4 = CreateControl<QPushButton>(this, "Button4");
+  OpenDialog1 = CreateControl<TOpenDialog>(this, "OpenDialog1");
+  Memo1 = CreateControl<TLogBox>(this, "Memo1");
+  Edit4 = CreateControl<QLineEdit>(this, "Edit4");
+  Label4 = CreateControl<QLabel>(this, "Label4");
+  Label5 = CreateControl<QLabel>(this, "Label5");
+  RadioGroup1 = CreateControl<QGroupBox>(this, "RadioGroup1");
+  RadioButton1 = CreateControl<QRadioButton>(this, "RadioButton1");
+  RadioButton2 = CreateControl<QRadioButton>(this, "RadioButton2");
+  RadioButton3 = CreateControl<QRadioButton>(this, "RadioButton3");
+
+  for (const TControlPlace& entry : kControlPlaces) {
+    auto* control = findChild<QWidget*>(QLatin1StringView(entry.Name), Qt::FindDirectChildrenOnly);
+    control->setGeometry(entry.Place);
+    if (entry.Caption != nullptr) SetCaption(control, QString::fromUtf16(entry.Caption));
+  }
+
+  for (QLabel* label : {Label1, Label2, Label3, Label4}) StyleLabel(label, kNavy);
+  StyleLabel(Label5, kRed);
+  Label2->hide();
+  Edit2->hide();
+  Edit1->setReadOnly(true);
+  Edit3->setReadOnly(true);
+
+  Edit4->setText(QString::fromLatin1(LoadDefaultKey()));
+  Edit4->setMaxLength(8);
+  Edit4->setEchoMode(QLineEdit::Password);
+  Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+  Edit4->setValidator(new TLatin1Validator(Edit4));
+
+  for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+
+  EncryptionGroup = new QButtonGroup(this);
+  EncryptionGroup->setExclusive(true);
+  for (QRadioButton* option : {RadioButton1, RadioButton2, RadioButton3}) {
+    EncryptionGroup->addButton(option);
+  }
+  RadioButton1->setChecked(true);
+  // Of an exclusive group only one option is a tab stop. Qt hands that stop to
+  // the option that takes the focus (which a click or an arrow key also checks);
+  // until then it belongs to the checked one.
+  RadioButton2->setFocusPolicy(Qt::ClickFocus);
+  RadioButton3->setFocusPolicy(Qt::ClickFocus);
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {Edit1,        Edit2,        Edit3,       Button1, Button2,
+                            Button3,      Button4,      Memo1,       Edit4,   RadioGroup1,
+                            RadioButton1, RadioButton2, RadioButton3};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::Button1Click() {
+  BrowseTarget = Edit1;
+  OpenDialog1->Execute();
+}
+
+void TForm1::OpenDialog1SelectionChange(const QString& path) {
+  if (BrowseTarget != nullptr) BrowseTarget->setText(path);
+}
+
+void TForm1::Button4Click() { close(); }
+
+void TForm1::Button2Click() {
+  BrowseTarget = Edit3;
+  OpenDialog1->Execute();
+}
+
+void TForm1::Button3Click() {
+  TGenerationSettings settings;
+  settings.TemplatePath = QFile::encodeName(Edit3->text()).toStdString();
+  settings.MacListPath = QFile::encodeName(Edit1->text()).toStdString();
+  settings.FilePrefix = QFile::encodeName(Edit2->text()).toStdString();
+  settings.KeyText = Edit4->text().toLatin1().toStdString();
+  settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
+  RunGeneration(settings, *Memo1);
+}
+
+}  // namespace tollvane

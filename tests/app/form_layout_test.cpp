@@ -1,0 +1,230 @@
+// The window as it starts: texts, places, fonts, tab order, the key box.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/log_box.h"
+#include "app/main_form.h"
+#include "app/open_dialog.h"
+#include "tests/app/window_test_support.h"
+
+namespace tollvane::test {
+
+namespace {
+
+QString CaptionOf(const QWidget* control) {
+  if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (auto* frame = qobject_cast<const QGroupBox*>(control)) return frame->title();
+  return {};
+}
+
+class TFormLayoutTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form_;
+
+ private slots:
+  void init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() { form_.reset(); }
+
+  void startState() {
+    const TForm1& f = *form_;
+    QCOMPARE(f.windowTitle(), QStringLiteral("Tollvane Version 1.5.2 "));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("MACLIST.TXT"));
+    QCOMPARE(f.Edit3->text(), QStringLiteral("Standardcfg.dat"));
+    QCOMPARE(f.Edit2->text(), QString());
+    QVERIFY(f.Edit1->isReadOnly() && f.Edit3->isReadOnly() && !f.Edit4->isReadOnly());
+    QVERIFY(f.Edit2->isHidden() && f.Label2->isHidden());
+    QCOMPARE(f.Edit4->text(), QStringLiteral("Fjord572"));  // no settings file: the preset
+    QCOMPARE(f.Edit4->echoMode(), QLineEdit::Password);
+    QCOMPARE(f.Edit4->displayText(), QStringLiteral("********"));
+    QCOMPARE(f.Edit4->maxLength(), 8);
+    QVERIFY(f.RadioButton1->isChecked());
+    QVERIFY(!f.RadioButton2->isChecked() && !f.RadioButton3->isChecked());
+    QVERIFY(f.Memo1->LogBytes().empty());
+    QVERIFY(!f.Memo1->isReadOnly());
+    QCOMPARE(f.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(f.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (const QPushButton* button : {f.Button1, f.Button2, f.Button3, f.Button4}) {
+      QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+    QVERIFY(f.BrowseTarget == nullptr);
+    QVERIFY(f.OpenDialog1->FileName().isEmpty());
+    QVERIFY(!f.windowIcon().isNull());
+    QCOMPARE(f.pos(), QPoint(202, 163));
+    QCOMPARE(f.size(), QSize(695, 438));
+  }
+
+  void controlPlaces_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Label1") << "Label1" << QRect(80, 64, 173, 19)
+                            << QString::fromUtf8("Please Select MAC file\xEF\xBC\x9A");
+    QTest::newRow("Label2") << "Label2" << QRect(80, 24, 168, 19)
+                            << QString::fromUtf8("Please Input file prefix\xEF\xBC\x9A");
+    QTest::newRow("Label3") << "Label3" << QRect(64, 104, 195, 19)
+                            << QString::fromUtf8("Please Select Standard file\xEF\xBC\x9A");
+    QTest::newRow("Label4") << "Label4" << QRect(136, 136, 113, 19) << "Encryption Key :";
+    QTest::newRow("Label5") << "Label5" << QRect(400, 136, 254, 19)
+                            << "(8 characters /  Current is default key)";
+    QTest::newRow("Edit1") << "Edit1" << QRect(264, 64, 249, 21) << "";
+    QTest::newRow("Edit4") << "Edit4" << QRect(264, 136, 121, 21) << "";
+    QTest::newRow("Button2") << "Button2" << QRect(528, 104, 49, 25) << "Browse";
+    QTest::newRow("Memo1") << "Memo1" << QRect(80, 168, 433, 249) << "";
+    QTest::newRow("RadioGroup1") << "RadioGroup1" << QRect(520, 176, 145, 97) << "Encryption";
+    QTest::newRow("RadioButton2") << "RadioButton2" << QRect(528, 224, 113, 17) << "RC4 Encryption";
+    QTest::newRow("RadioButton3") << "RadioButton3" << QRect(528, 248, 113, 17) << "No Encryption";
+    QTest::newRow("Button4") << "Button4" << QRect(528, 360, 89, 33) << "Exit";
+  }
+  void controlPlaces() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    const auto* control = form_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY(control != nullptr);
+    QCOMPARE(CaptionOf(control), caption);
+    if (qobject_cast<const QLabel*>(control) == nullptr) {
+      QCOMPARE(control->geometry(), place);
+      return;
+    }
+    // A label keeps its place, takes its caption's size and stays clear of the
+    // control to its right.
+    QCOMPARE(control->pos(), place.topLeft());
+    QCOMPARE(control->size(), control->sizeHint());
+    const int clearUpTo = name == "Label5" ? 695 : 264;  // the window's edge, or the edit boxes
+    QVERIFY2(control->geometry().right() < clearUpTo, qPrintable(name));
+  }
+
+  void controlsStayWhenResized() {
+    QHash<QString, QRect> before;
+    for (const QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      before[control->objectName()] = control->geometry();
+    }
+    form_->resize(1000, 700);
+    form_->showMaximized();
+    QTest::qWait(20);
+    for (const QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      QCOMPARE(control->geometry(), before.value(control->objectName()));
+    }
+  }
+
+  void fonts() {
+    const TForm1& f = *form_;
+    for (const QLabel* label : {f.Label1, f.Label2, f.Label3, f.Label4, f.Label5}) {
+      QCOMPARE(label->font().family(), QStringLiteral("Times New Roman"));
+      QVERIFY(label->font().bold());
+      QCOMPARE(label->font().pixelSize(), 16);
+      const QColor expected = label == f.Label5 ? QColor(Qt::red) : QColor(0, 0, 128);
+      QCOMPARE(label->palette().color(QPalette::WindowText), expected);
+      QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+    }
+    for (const QWidget* control :
+         {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.Memo1),
+          static_cast<QWidget*>(f.Button3), static_cast<QWidget*>(f.RadioButton1)}) {
+      QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+      QCOMPARE(control->font().pixelSize(), 11);
+      QVERIFY(!control->font().bold());
+    }
+  }
+
+  void tabOrder() {
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    const auto walk = [](QWidget* from, int steps, Qt::Key key = Qt::Key_Tab) {
+      from->setFocus();
+      QStringList visited;
+      for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        visited << QApplication::focusWidget()->objectName();
+      }
+      return visited;
+    };
+    // Only the checked option is a tab stop; the hidden prefix box is none.
+    QCOMPARE(walk(form_->Edit1, 1, Qt::Key_Backtab), QStringList({"RadioButton1"}));
+    QCOMPARE(walk(form_->Edit1, 9),
+             QStringList({"Edit3", "Button1", "Button2", "Button3", "Button4", "Memo1", "Edit4",
+                          "RadioButton1", "Edit1"}));
+    QTest::mouseClick(form_->RadioButton3, Qt::LeftButton);
+    QCOMPARE(walk(form_->Edit4, 2), QStringList({"RadioButton3", "Edit1"}));
+    QCOMPARE(walk(form_->Edit1, 1, Qt::Key_Backtab), QStringList({"RadioButton3"}));
+    QTest::keyClick(form_->RadioButton3, Qt::Key_Up);  // an arrow key checks and moves
+    QVERIFY(form_->RadioButton2->isChecked());
+    QCOMPARE(walk(form_->Edit4, 1), QStringList({"RadioButton2"}));
+  }
+
+  // The key box starts with the DefaultKey setting that the command line reads too.
+  void keyBoxShowsDefaultKeySetting() {
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QVERIFY(QDir(config.path()).mkpath("tollvane"));
+    WriteFile(config.filePath("tollvane/tollvane.conf"), "[General]\nDefaultKey=R\xE9seau1\n");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TForm1 form;
+    qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(form.Edit4->text(), QString::fromUtf8("R\xC3\xA9seau1"));
+    QCOMPARE(form.Edit4->displayText(), QStringLiteral("*******"));
+  }
+
+  void keyBoxInput_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("ninth refused") << ""
+                                   << "abcdefghi"
+                                   << "abcdefgh";
+    QTest::newRow("default key full") << "Fjord572"
+                                      << "x"
+                                      << "Fjord572";
+    QTest::newRow("Latin-1 taken")
+        << "" << QString::fromUtf8("caf\xC3\xA9") << QString::fromUtf8("caf\xC3\xA9");
+    QTest::newRow("euro refused") << "ab" << QString::fromUtf8("\xE2\x82\xAC") << "ab";
+    QTest::newRow("CJK refused") << "" << QString::fromUtf8("k\xE9\x8D\xB5y") << "ky";
+  }
+  void keyBoxInput() {
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QLineEdit& key = *form_->Edit4;
+    key.setText(start);
+    key.setFocus();
+    key.end(false);
+    for (const QChar c : typed) {
+      QTest::sendKeyEvent(QTest::Click, &key, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QCOMPARE(key.text(), result);
+    key.insert(QString::fromUtf8("\xE2\x82\xAC"));  // pasted text passes the same check
+    QCOMPARE(key.text(), result);
+  }
+
+  void keyBoxTypedWithKeyClicks() {
+    form_->Edit4->clear();
+    QTest::keyClicks(form_->Edit4, QStringLiteral("123456789"));
+    QCOMPARE(form_->Edit4->text(), QStringLiteral("12345678"));
+    QCOMPARE(form_->Edit4->displayText(), QStringLiteral("********"));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> MakeFormLayoutTest() { return std::make_unique<TFormLayoutTest>(); }
+
+}  // namespace tollvane::test
+
+#include "form_layout_test.moc"

@@ -1,0 +1,238 @@
+// Start: what it hands to the run, real runs over scratch files, and the
+// error box for an exception that escapes.
+#include <stdexcept>
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/log_box.h"
+#include "app/main_form.h"
+#include "crypto/exceptions.h"
+#include "tests/app/window_test_support.h"
+
+namespace tollvane::test {
+
+namespace {
+
+class TStartTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> form_;
+  TModalWatch modalWatch_;
+
+  void UseScratchInputs(const QTemporaryDir& folder, const QByteArray& macList) {
+    WriteFile(folder.filePath("Standardcfg.dat"), "a=1\nph1Realm1Active=1\n");
+    WriteFile(folder.filePath("MACLIST.TXT"), macList);
+    form_->Edit3->setText(folder.filePath("Standardcfg.dat"));
+    form_->Edit1->setText(folder.filePath("MACLIST.TXT"));
+  }
+
+ private slots:
+  void init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    modalWatch_.Stop();
+    form_.reset();
+  }
+
+  // What Start hands to the run, with a fake run in its place.
+  void startHandsOverControls_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QByteArray>("keyBytes");
+    QTest::newRow("DES") << "RadioButton1"
+                         << "Fjord572" << int(emDES) << QByteArray("Fjord572");
+    QTest::newRow("RC4") << "RadioButton2"
+                         << "k" << int(emRC4) << QByteArray("k");
+    QTest::newRow("none") << "RadioButton3"
+                          << "" << int(emNone) << QByteArray();
+    QTest::newRow("Latin-1 key") << "RadioButton1" << QString::fromUtf8("\xC3\xA9t\xC3\xA9")
+                                 << int(emDES) << QByteArray("\xE9t\xE9");
+  }
+  void startHandsOverControls() {
+    QFETCH(QString, option);
+    QFETCH(QString, key);
+    QFETCH(int, method);
+    QFETCH(QByteArray, keyBytes);
+    auto* chosen = form_->findChild<QRadioButton*>(option);
+    QTest::mouseClick(chosen, Qt::LeftButton);
+    QCOMPARE(form_->EncryptionGroup->checkedButton(), chosen);
+    int checkedCount = 0;
+    for (const QRadioButton* r : {form_->RadioButton1, form_->RadioButton2, form_->RadioButton3}) {
+      checkedCount += r->isChecked() ? 1 : 0;
+    }
+    QCOMPARE(checkedCount, 1);
+    form_->Edit4->setText(key);
+    form_->Edit1->setText(QString::fromUtf8("/tmp/list \xC3\xA4.txt"));
+
+    int runs = 0;
+    TGenerationSettings taken;
+    TGenerationLog* log = nullptr;
+    form_->RunGeneration = [&](const TGenerationSettings& settings, TGenerationLog& runLog) {
+      ++runs;
+      taken = settings;
+      log = &runLog;
+    };
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QCOMPARE(Bytes(taken.TemplatePath), QByteArray("Standardcfg.dat"));
+    QCOMPARE(Bytes(taken.MacListPath), QByteArray("/tmp/list \xC3\xA4.txt"));
+    QCOMPARE(Bytes(taken.FilePrefix), QByteArray());
+    QCOMPARE(Bytes(taken.KeyText), keyBytes);
+    QCOMPARE(int(taken.Method), method);
+    QCOMPARE(log, static_cast<TGenerationLog*>(form_->Memo1));
+  }
+
+  // A real run over scratch files: the messages follow the typed text.
+  void startAppendsAfterTypedText() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    UseScratchInputs(folder, "001122334455,Alice,alice,alice100,secret\nbad line\n");
+    form_->RadioButton3->setChecked(true);
+    QTest::keyClicks(form_->Memo1, QStringLiteral("note"));
+    QTest::keyClick(form_->Memo1, Qt::Key_Return);
+    QTest::keyClicks(form_->Memo1, QStringLiteral("more "));
+
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()),
+             QByteArray("note\r\nmore Line parse error on line:2 >>> bad line\n\r\n# Done ! \r\n"));
+    QCOMPARE(ReadFile(folder.filePath("001122334455.dat")),
+             QByteArray("a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Alice\r\n"
+                        "ph1Realm1UserName=alice\r\nph1Realm1RegisterName=alice100\r\n"
+                        "ph1Realm1RegisterPass=secret\r\n"));
+  }
+
+  // The log keeps growing: a comma run ends in CR LF, a block run does not.
+  void runsInARow() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    form_->RadioButton3->setChecked(true);
+    UseScratchInputs(folder, "001122334455,A,a,a,p\n");
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QByteArray log = "# Done ! \r\n";
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), log);
+
+    UseScratchInputs(folder, "#New\nMACID=0011223344BB\nx=1\nEND\n");
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    log += "Total 1 files created\r\n# Done ! ";
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), log);
+
+    UseScratchInputs(folder, "nocomma\n001122334455,A,a,a,p\n");
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    log +=
+        "Line parse error on line:1 >>> nocomma\n\r\n"
+        "Line parse error on line:2 >>> New Configuration File exist, Maybe duplicate MAC "
+        "address in the input file !!!\r\n"
+        "# Done ! \r\n";
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), log);
+    // On screen: the block run's "# Done ! " and the next message share a line.
+    QVERIFY(form_->Memo1->toPlainText().contains(
+        QStringLiteral("created\n# Done ! Line parse error on line:1 >>> nocomma\n\n")));
+  }
+
+  // Each option reaches the cipher: plain text, "$EN4" + RC4, DES blocks.
+  void methodReachesRun_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("DES") << "RadioButton1";
+    QTest::newRow("RC4") << "RadioButton2";
+    QTest::newRow("none") << "RadioButton3";
+  }
+  void methodReachesRun() {
+    QFETCH(QString, option);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    UseScratchInputs(folder, "00112233445A,A,a,a,p\n");
+    QTest::mouseClick(form_->findChild<QRadioButton*>(option), Qt::LeftButton);
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("# Done ! \r\n"));
+    const QByteArray written = ReadFile(folder.filePath("00112233445A.dat"));
+    const QByteArray plain =
+        "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=A\r\nph1Realm1UserName=a\r\n"
+        "ph1Realm1RegisterName=a\r\nph1Realm1RegisterPass=p\r\n";
+    if (option == "RadioButton3") {
+      QCOMPARE(written, plain);
+    } else if (option == "RadioButton2") {
+      QVERIFY(written.startsWith("$EN4"));
+      QVERIFY(!written.contains("ph1Realm1"));
+    } else {
+      QVERIFY(!written.isEmpty() && written.size() % 8 == 0);
+      QVERIFY(!written.startsWith("$EN4") && !written.contains("ph1Realm1"));
+    }
+  }
+
+  void escapingExceptionIsShown_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("cipher") << 0 << "Invalid file format.";
+    QTest::newRow("create") << 1 << "Cannot create file /tmp/x/001122334455.dat.";
+    QTest::newRow("std, ends in '!'") << 2 << "stopped !";
+    QTest::newRow("unknown") << 3 << "";
+  }
+  void escapingExceptionIsShown() {
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    form_->RunGeneration = [kind](const TGenerationSettings&, TGenerationLog& log) {
+      log.Append("Line parse error on line:1 >>> x\r\n");
+      switch (kind) {
+        case 0:
+          throw ECipherException("Invalid file format");
+        case 1:
+          throw EFCreateError("/tmp/x/001122334455.dat");
+        case 2:
+          throw std::runtime_error("stopped !");
+        default:
+          throw 7;
+      }
+    };
+    const TShownBox box =
+        ExpectErrorBox(modalWatch_, [this] { QTest::mouseClick(form_->Button3, Qt::LeftButton); });
+    QCOMPARE(box.Text, shown);
+    QCOMPARE(box.Title, QStringLiteral("tollvane_window_tests"));
+    QCOMPARE(box.Icon, QMessageBox::Critical);
+    QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("Line parse error on line:1 >>> x\r\n"));
+
+    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog& log) {
+      log.AddLine("# Done ! ");
+    };
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);  // the window still works
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()),
+             QByteArray("Line parse error on line:1 >>> x\r\n# Done ! \r\n"));
+  }
+
+  // Any other event whose handler throws: the application object shows it.
+  void exceptionEscapingAnEventIsShown() {
+    struct TThrowingObject : QObject {
+      bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw EFOpenError("MACLIST.TXT");
+        return QObject::event(event);
+      }
+    } thrower;
+    bool delivered = false;
+    const TShownBox box = ExpectErrorBox(modalWatch_, [&] {
+      QEvent event(QEvent::User);
+      delivered = QCoreApplication::sendEvent(&thrower, &event);
+    });
+    QVERIFY(delivered);
+    QCOMPARE(box.Text, QStringLiteral("Cannot open file MACLIST.TXT."));
+    QCOMPARE(box.Icon, QMessageBox::Critical);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> MakeStartTest() { return std::make_unique<TStartTest>(); }
+
+}  // namespace tollvane::test
+
+#include "start_test.moc"

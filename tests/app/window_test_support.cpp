@@ -1,0 +1,49 @@
+#include "tests/app/window_test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace tollvane::test {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TModalWatch::WhenShown(std::function<void(QWidget*)> action) {
+  timer_ = std::make_unique<QTimer>();
+  timer_->setInterval(10);
+  QTimer* timer = timer_.get();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    timer->stop();
+    action(modal);
+  });
+  timer->start();
+}
+
+TShownBox ExpectErrorBox(TModalWatch& watch, const std::function<void()>& trigger) {
+  TShownBox shown;
+  watch.WhenShown([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      modal->close();
+      return;
+    }
+    shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  trigger();
+  return shown;
+}
+
+}  // namespace tollvane::test

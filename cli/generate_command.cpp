@@ -18,15 +18,16 @@ int ExitStatusOf(const TGenerationSummary& summary) {
   return summary.Messages() == 0 ? kExitClean : kExitMessages;
 }
 
-void PrintSummary(const TGenerationSummary& summary) {
-  std::fprintf(stderr, "%d files written, %d lines rejected, %d files existed%s\n",
+void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
+  std::fprintf(stderr, dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
+                              : "%d files written, %d lines rejected, %d files existed%s\n",
                summary.FilesWritten, summary.LinesRejected, summary.FilesExisting,
                summary.Completed ? "" : " (run aborted)");
 }
 
 // Runs `options` into `store`; the log goes to standard output (or, quiet,
 // only its problems to standard error).
-int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary) {
+int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary, bool dryRun) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
   TStreamGenerationLog log(options.Quiet ? nullptr : stdout, options.Quiet ? stderr : nullptr);
@@ -39,7 +40,7 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary) 
     return kExitFailed;
   }
   std::fflush(stdout);
-  if (summary) PrintSummary(result);
+  if (summary) PrintSummary(result, dryRun);
   return ExitStatusOf(result);
 }
 
@@ -47,12 +48,12 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary) 
 
 int RunGenerate(const TGenerateOptions& options) {
   TDiskDeviceFileStore store;
-  return Run(options, store, options.Summary);
+  return Run(options, store, options.Summary, false);
 }
 
 int RunCheck(const TGenerateOptions& options) {
   TDryRunDeviceFileStore store;
-  const int status = Run(options, store, true);
+  const int status = Run(options, store, true, true);
   // Entries asked for more than once: the same MAC address written twice.
   const std::string head = BuildOutputPath(options.Settings.TemplatePath,
                                            options.Settings.FilePrefix, "");

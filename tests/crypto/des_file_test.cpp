@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "crypto/exceptions.h"
+#include "tests/crypto/crypto_test_support.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
@@ -25,15 +27,7 @@ using TBytes = std::vector<std::uint8_t>;
 const TKey64 kKey = {'S', 'e', 'c', 'r', 'e', 't', '4', '2'};
 
 TBytes OpenSSLEncryptECB(const TKey64& key, TBytes data) {
-  DES_key_schedule schedule;
-  DES_cblock cblock;
-  std::copy(key.begin(), key.end(), cblock);
-  DES_set_key_unchecked(&cblock, &schedule);
-  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-    auto* block = reinterpret_cast<DES_cblock*>(data.data() + i);
-    DES_ecb_encrypt(block, block, &schedule, DES_ENCRYPT);
-  }
-  return data;
+  return testing::OpenSSLECB(key, std::move(data), true);
 }
 
 // The encrypted file for `plain`, built by OpenSSL: the whole blocks, then a
@@ -66,33 +60,18 @@ TBytes ReadFile(const std::string& path) {
   return TBytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// The message of an exception of type E raised by `action`.
-template <class E, class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using testing::MessageOf;
 
 // A scratch folder per test; the progress hook is put back as it was at start.
-class DESFileTest : public testing::Test {
+class DESFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string folder = (fs::temp_directory_path() / "tollvane-des-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
-  }
   void TearDown() override {
     OnCipherProgress = nullptr;
     CipherProgressStep = 64;
-    fs::remove_all(folder_);
   }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
-  fs::path folder_;
+  testing::TScratchDir dir_;
 };
 
 struct TPlainCase {
@@ -104,7 +83,7 @@ void PrintTo(const TPlainCase& c, std::ostream* os) {
   *os << c.length << " bytes, " << c.trailingZeros << " zero bytes at the end";
 }
 
-class DESFileFormatTest : public DESFileTest, public testing::WithParamInterface<TPlainCase> {};
+class DESFileFormatTest : public DESFileTest, public ::testing::WithParamInterface<TPlainCase> {};
 
 TEST_P(DESFileFormatTest, EncryptsToTheFormatAndDecryptsBack) {
   TBytes plain = RandomBytes(GetParam().length, static_cast<unsigned>(GetParam().length));
@@ -123,7 +102,7 @@ TEST_P(DESFileFormatTest, EncryptsToTheFormatAndDecryptsBack) {
 // Every remainder 0..7; runs of blocks that end in and across the chunks the
 // stream layer reads at once; a padded device file of the largest size.
 INSTANTIATE_TEST_SUITE_P(Lengths, DESFileFormatTest,
-                         testing::Values(TPlainCase{0, 0}, TPlainCase{1, 0}, TPlainCase{2, 0},
+                         ::testing::Values(TPlainCase{0, 0}, TPlainCase{1, 0}, TPlainCase{2, 0},
                                          TPlainCase{3, 3}, TPlainCase{4, 0}, TPlainCase{5, 2},
                                          TPlainCase{6, 0}, TPlainCase{7, 7}, TPlainCase{8, 0},
                                          TPlainCase{8, 8}, TPlainCase{9, 1}, TPlainCase{15, 0},

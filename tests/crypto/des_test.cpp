@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/crypto/crypto_test_support.h"
+
 namespace tollvane {
 namespace {
 
@@ -44,18 +46,7 @@ TBytes BlockByBlock(const TDESContext& context, TBytes data) {
   return data;
 }
 
-// OpenSSL's DES in ECB mode, the oracle.
-TBytes OpenSSLECB(const TKey64& key, TBytes data, bool encrypt) {
-  DES_key_schedule schedule;
-  DES_cblock cblock;
-  std::copy(key.begin(), key.end(), cblock);
-  DES_set_key_unchecked(&cblock, &schedule);
-  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-    auto* block = reinterpret_cast<DES_cblock*>(data.data() + i);
-    DES_ecb_encrypt(block, block, &schedule, encrypt ? DES_ENCRYPT : DES_DECRYPT);
-  }
-  return data;
-}
+using testing::OpenSSLECB;  // the oracle
 
 struct TVector {
   std::string Where;  // group and line, for messages

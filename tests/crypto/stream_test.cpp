@@ -10,33 +10,21 @@
 #include <string>
 
 #include "crypto/exceptions.h"
+#include "tests/crypto/crypto_test_support.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <class E, class F>
-std::string MessageOf(F action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using testing::MessageOf;
 
-class FileStreamTest : public testing::Test {
+class FileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string folder = (fs::temp_directory_path() / "tollvane-stream-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
-  fs::path folder_;
+  testing::TScratchDir dir_;
 };
 
 TEST_F(FileStreamTest, WritesThenReadsBackWithShortReadAtTheEnd) {

@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
         fs::create_directory(floorOut);
         fs::copy_file(work / (method == "rc4" ? "rc4.cfg" : "std.cfg"), out / "std.cfg");
         const TRunResult g = RunChild({cli, "generate", "--template", (out / "std.cfg").string(),
-                                       "--maclist", (work / (format + ".txt")).string(),
-                                       "--method", method, "--key-file", "/dev/null"});
+                                       "--maclist", (work / (format + ".txt")).string(), "--method",
+                                       method, "--key-file", "/dev/null"});
         failed |= g.status != 0;
         generate.push_back(g.seconds);
         peak = std::max(peak, g.peakKiB);
@@ -198,8 +198,8 @@ int main(int argc, char** argv) {
           }
         }
         sizes.close();
-        const TRunResult f = RunChild(
-            {self, "--floor", method, (work / "sizes.txt").string(), floorOut.string()});
+        const TRunResult f =
+            RunChild({self, "--floor", method, (work / "sizes.txt").string(), floorOut.string()});
         failed |= f.status != 0;
         floor.push_back(f.seconds);
       }
@@ -217,9 +217,9 @@ int main(int argc, char** argv) {
     fs::create_directory(out);
     fs::copy_file(work / "std.cfg", out / "std.cfg");
     WriteText(work / "rejected.txt", MakeMostlyRejectedList(lines));
-    const TRunResult g = RunChild({cli, "generate", "--template", (out / "std.cfg").string(),
-                                   "--maclist", (work / "rejected.txt").string(), "--method",
-                                   "none"});
+    const TRunResult g =
+        RunChild({cli, "generate", "--template", (out / "std.cfg").string(), "--maclist",
+                  (work / "rejected.txt").string(), "--method", "none"});
     failed |= g.status != 1;
     std::printf("%ld lines, most rejected: %.1f ms, peak %ld KiB\n", lines, g.seconds * 1000,
                 g.peakKiB);

@@ -65,7 +65,8 @@ std::vector<std::uint8_t> DecryptRC4(const std::string& input, std::string_view 
   EncryptRC4(context, bytes);
   if (bytes.size() < kRC4PlainHeader.size() ||
       std::memcmp(bytes.data(), kRC4PlainHeader.data(), kRC4PlainHeader.size()) != 0) {
-    throw ECipherException("Wrong key, or not a device file: the text does not begin with \"$TXT\"");
+    throw ECipherException(
+        "Wrong key, or not a device file: the text does not begin with \"$TXT\"");
   }
   return bytes;
 }
@@ -92,9 +93,12 @@ void WriteOutput(const TDecryptOptions& options, const std::vector<std::uint8_t>
     return;
   }
   switch (store.Publish(options.Output, bytes)) {
-    case prCreated: return;
-    case prExists: throw EStreamError(options.Output + " exists already; use --force to replace it");
-    case prFailed: throw EFCreateError(options.Output);
+    case prCreated:
+      return;
+    case prExists:
+      throw EStreamError(options.Output + " exists already; use --force to replace it");
+    case prFailed:
+      throw EFCreateError(options.Output);
   }
 }
 
@@ -111,9 +115,9 @@ int RunDecrypt(const TDecryptOptions& options) {
     }
   }
   try {
-    const std::vector<std::uint8_t> plain = options.Method == emRC4
-                                                ? DecryptRC4(options.Input, keyText)
-                                                : DecryptDES(options.Input, DESKeyFromText(keyText));
+    const std::vector<std::uint8_t> plain =
+        options.Method == emRC4 ? DecryptRC4(options.Input, keyText)
+                                : DecryptDES(options.Input, DESKeyFromText(keyText));
     WriteOutput(options, plain);
   } catch (const Exception& e) {
     std::fprintf(stderr, "tollvane-cli: %s: %s\n", options.Input.c_str(), e.what());

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 
@@ -19,8 +21,9 @@ int ExitStatusOf(const TGenerationSummary& summary) {
 }
 
 void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
-  std::fprintf(stderr, dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
-                              : "%d files written, %d lines rejected, %d files existed%s\n",
+  std::fprintf(stderr,
+               dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
+                      : "%d files written, %d lines rejected, %d files existed%s\n",
                summary.FilesWritten, summary.LinesRejected, summary.FilesExisting,
                summary.Completed ? "" : " (run aborted)");
 }
@@ -39,7 +42,11 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary, 
     std::fprintf(stderr, "tollvane-cli: %s\n", e.what());
     return kExitFailed;
   }
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "tollvane-cli: cannot write the log to standard output: %s\n",
+                 std::strerror(errno));
+    return kExitFailed;
+  }
   if (summary) PrintSummary(result, dryRun);
   return ExitStatusOf(result);
 }
@@ -55,8 +62,8 @@ int RunCheck(const TGenerateOptions& options) {
   TDryRunDeviceFileStore store;
   const int status = Run(options, store, true, true);
   // Entries asked for more than once: the same MAC address written twice.
-  const std::string head = BuildOutputPath(options.Settings.TemplatePath,
-                                           options.Settings.FilePrefix, "");
+  const std::string head =
+      BuildOutputPath(options.Settings.TemplatePath, options.Settings.FilePrefix, "");
   std::map<std::string, int> repeated;
   for (const auto& [path, count] : store.Requests()) {
     if (count < 2) continue;

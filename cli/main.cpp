@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
 
   TGenerateOptions check;
   std::string checkMethod = "des";
-  CLI::App* checkCommand = app.add_subcommand(
-      "check", "Print the log that generate would print, writing nothing");
+  CLI::App* checkCommand =
+      app.add_subcommand("check", "Print the log that generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod);
 
   TDecryptOptions decrypt;

@@ -61,29 +61,32 @@ TPublishResult TDiskDeviceFileStore::Publish(const std::string& path, std::strin
 #ifdef O_TMPFILE
   if (!tmpFileUnsupported_) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    if (fd < 0) {
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return prFailed;
+    } else {
       TPublishResult result = prFailed;
+      bool noProc = false;
       if (WriteAll(fd, bytes)) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           result = prCreated;
         } else if (errno == EEXIST) {
           result = prExists;
+        } else if (errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+          noProc = true;  // no /proc to link the file through (a chroot, say)
         }
       }
       ::close(fd);
-      return result;
+      if (!noProc) return result;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return prFailed;
-    tmpFileUnsupported_ = true;
+    tmpFileUnsupported_ = true;  // from now on, named temporary files
   }
 #endif
   return PublishNamed(folder, path, bytes);
 }
 
 TPublishResult TDiskDeviceFileStore::PublishNamed(const std::string& folder,
-                                                  const std::string& path,
-                                                  std::string_view bytes) {
+                                                  const std::string& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::string temp = folder + "/.tollvane-" + std::to_string(::getpid()) + "-" +
                            std::to_string(counter++) + ".tmp";

@@ -99,8 +99,8 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
                                        TGenerationLog& Log, TDeviceFileStore& Store) {
   static constexpr std::string_view kExistsDetail =
       "New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
-  const std::string path = BuildOutputPath(Settings.TemplatePath, Settings.FilePrefix,
-                                           Entry.MacAddress);
+  const std::string path =
+      BuildOutputPath(Settings.TemplatePath, Settings.FilePrefix, Entry.MacAddress);
   if (Store.Exists(path)) {
     Log.Append(ParseErrorMessage(LineNumber, kExistsDetail));
     return woExists;
@@ -111,9 +111,15 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
   TEncryptOutcome outcome;
   if (Settings.Method == emNone) {
     switch (Store.Publish(path, text)) {
-      case prCreated: outcome = eoCreated; break;
-      case prExists: outcome = eoExists; break;
-      default: outcome = eoFailed; break;
+      case prCreated:
+        outcome = eoCreated;
+        break;
+      case prExists:
+        outcome = eoExists;
+        break;
+      default:
+        outcome = eoFailed;
+        break;
     }
   } else {
     outcome = EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);

@@ -38,9 +38,12 @@ TEncryptOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
     InitEncryptDES(DESKeyFromText(KeyText), context, true);
     EncryptDESBlocks(context, BytesOf(Staged));
     switch (Store.Publish(OutputPath, Staged)) {
-      case prCreated: return eoCreated;
-      case prExists: return eoExists;
-      case prFailed: break;
+      case prCreated:
+        return eoCreated;
+      case prExists:
+        return eoExists;
+      case prFailed:
+        break;
     }
     throw EFCreateError(OutputPath);
   }
@@ -53,9 +56,12 @@ TEncryptOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
   EncryptRC4(context, BytesOf(Staged));
   Staged.insert(0, kRC4FileHeader);
   switch (Store.Publish(OutputPath, Staged)) {
-    case prCreated: return eoCreated;
-    case prExists: return eoExists;
-    case prFailed: break;
+    case prCreated:
+      return eoCreated;
+    case prExists:
+      return eoExists;
+    case prFailed:
+      break;
   }
   return eoFailed;
 }

@@ -17,8 +17,8 @@ constexpr std::string_view kLineTooLong = "Line too long !!!";
 
 // Reads the list and acts on each line; false when the run was aborted.
 bool ProcessMacList(TTextLineReader& reader, const TGenerationSettings& settings,
-                    const TTemplateText& templateText, TMacListParser& parser,
-                    TGenerationLog& log, TDeviceFileStore& store, TGenerationSummary& summary) {
+                    const TTemplateText& templateText, TMacListParser& parser, TGenerationLog& log,
+                    TDeviceFileStore& store, TGenerationSummary& summary) {
   std::string line;
   int lineNumber = 0;
   for (;;) {
@@ -50,9 +50,15 @@ bool ProcessMacList(TTextLineReader& reader, const TGenerationSettings& settings
       case laWrite:
         switch (WriteDeviceConfiguration(action.Entry, settings, templateText, lineNumber, log,
                                          store)) {
-          case woWritten: ++summary.FilesWritten; break;
-          case woExists: ++summary.FilesExisting; break;
-          case woFailed: ++summary.LinesRejected; break;
+          case woWritten:
+            ++summary.FilesWritten;
+            break;
+          case woExists:
+            ++summary.FilesExisting;
+            break;
+          case woFailed:
+            ++summary.LinesRejected;
+            break;
         }
         break;
     }
@@ -67,8 +73,8 @@ TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
   return GenerateConfigurations(Settings, Log, store);
 }
 
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
-                                          TGenerationLog& Log, TDeviceFileStore& Store) {
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
+                                          TDeviceFileStore& Store) {
   TGenerationSummary summary;
   TMacListParser parser;
   TTemplateText templateText;

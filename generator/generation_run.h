@@ -32,20 +32,19 @@ struct TGenerationSettings {
 
 // What a run did, for the command line's summaries and exit status.
 struct TGenerationSummary {
-  bool Completed = false;   // ended with "# Done ! " (not aborted)
+  bool Completed = false;  // ended with "# Done ! " (not aborted)
   int FilesWritten = 0;
-  int LinesRejected = 0;    // parse errors and files that could not be written
-  int FilesExisting = 0;    // entries refused because their file exists
-  int InputsMissing = 0;    // the template or the MAC list could not be read
+  int LinesRejected = 0;  // parse errors and files that could not be written
+  int FilesExisting = 0;  // entries refused because their file exists
+  int InputsMissing = 0;  // the template or the MAC list could not be read
   int Messages() const { return LinesRejected + FilesExisting + InputsMissing; }
 };
 
 // Runs one generation into the folder of `TemplatePath`, on disk.
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
-                                          TGenerationLog& Log);
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log);
 
 // The same run with its device files going to `Store` (a dry run, a test fake).
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
-                                          TGenerationLog& Log, TDeviceFileStore& Store);
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
+                                          TDeviceFileStore& Store);
 
 }  // namespace tollvane

@@ -42,7 +42,7 @@ class CliTest : public ::testing::Test {
   }
   std::vector<std::string> Generate(const std::string& command, const std::string& list,
                                     const std::string& method) {
-    return {command, "--template", dir.File("Standardcfg.dat"), "--maclist", dir.File(list),
+    return {command,    "--template", dir.File("Standardcfg.dat"), "--maclist", dir.File(list),
             "--method", method};
   }
   TScratchDir dir;
@@ -68,13 +68,13 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
 
   const auto before = Snapshot(dir.Path());
   const TProcessResult second = Cli(Generate("generate", "MACLIST.TXT", "none"));
-  EXPECT_EQ(second.out, "Line parse error on line:2" + kExists +
-                            "Line parse error on line:3" + kExists +
-                            "Line parse error on line:4" + kExists +
+  EXPECT_EQ(second.out, "Line parse error on line:2" + kExists + "Line parse error on line:3" +
+                            kExists + "Line parse error on line:4" + kExists +
                             "Line parse error on line:5 >>> 2201\n\r\n"
                             "Line parse error on line:6 >>> MAC address contain non digital "
                             "character !!!\r\n"
-                            "Line parse error on line:7" + kExists + "# Done ! \r\n");
+                            "Line parse error on line:7" +
+                            kExists + "# Done ! \r\n");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
@@ -97,9 +97,21 @@ TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
   EXPECT_EQ(quiet.status, 1);
 }
 
+TEST_F(CliTest, LogThatCannotBeWrittenFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const TProcessResult r = RunProcess(
+      "/bin/sh",
+      {"-c", "exec \"$0\" generate --template \"$1\" --maclist \"$2\" --method none >/dev/full",
+       kCli, dir.File("Standardcfg.dat"), dir.File("MACLIST.TXT")},
+      "", env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write the log to standard output: No space left"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(CliTest, CheckPrintsTheLogGenerateWouldPrintAndWritesNothing) {
-  dir.Write("MACLIST.TXT", ReadFile(dir.File("MACLIST.TXT")) +
-                               "0004F2A1B2C3,Dup,9,9,x\n0004F2A1B2C3,Dup,9,9,x\n");
+  dir.Write("MACLIST.TXT",
+            ReadFile(dir.File("MACLIST.TXT")) + "0004F2A1B2C3,Dup,9,9,x\n0004F2A1B2C3,Dup,9,9,x\n");
   for (const std::string method : {"des", "rc4", "none"}) {
     const auto before = Snapshot(dir.Path());
     const TProcessResult check = Cli(Generate("check", "MACLIST.TXT", method));
@@ -123,9 +135,9 @@ TEST_F(CliTest, DecryptRestoresWhatGenerateEncrypted) {
     args.insert(args.end(), {"--key-file", dir.File("key.txt")});
     ASSERT_EQ(Cli(args).status, 0);
     const std::string plain = ReadFile(dir.File("Standardcfg.dat"));
-    const TProcessResult decrypted = Cli({"decrypt", "--method", method, "--key-file", "-",
-                                          dir.File("0004F2C0FFEE.dat")},
-                                         "s3cret!\n");
+    const TProcessResult decrypted =
+        Cli({"decrypt", "--method", method, "--key-file", "-", dir.File("0004F2C0FFEE.dat")},
+            "s3cret!\n");
     EXPECT_EQ(decrypted.status, 0) << decrypted.err;
     const std::string header = method == "rc4" ? "$TXT\r\r\n" : "";
     EXPECT_TRUE(decrypted.out.starts_with(header + "# Example standard configuration"));
@@ -134,9 +146,14 @@ TEST_F(CliTest, DecryptRestoresWhatGenerateEncrypted) {
 
     // To a file: never over an existing one unless forced.
     const std::string out = dir.File("plain-" + method + ".txt");
-    const std::vector<std::string> toFile{"decrypt", "--method", method,    "--key-file",
-                                          dir.File("key.txt"), dir.File("0004F2C0FFEE.dat"),
-                                          "-o",     out};
+    const std::vector<std::string> toFile{"decrypt",
+                                          "--method",
+                                          method,
+                                          "--key-file",
+                                          dir.File("key.txt"),
+                                          dir.File("0004F2C0FFEE.dat"),
+                                          "-o",
+                                          out};
     EXPECT_EQ(Cli(toFile).status, 0);
     EXPECT_EQ(ReadFile(out), decrypted.out);
     dir.Write("plain-" + method + ".txt", "mine");
@@ -172,8 +189,8 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
       {"rc4", "", des, "does not begin with \"$EN4\""},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args{"decrypt", "--method", c.method, c.input, "-o",
-                                  dir.File("out.txt")};
+    std::vector<std::string> args{"decrypt", "--method", c.method,
+                                  c.input,   "-o",       dir.File("out.txt")};
     if (!c.keyFile.empty()) args.insert(args.end(), {"--key-file", dir.File(c.keyFile)});
     const TProcessResult r = Cli(args);
     EXPECT_EQ(r.status, 2) << c.input;
@@ -182,8 +199,8 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
   }
   // RC4 with a wrong key: the text does not start with its "$TXT" line.
   ASSERT_EQ(Cli(Generate("generate", "MACLIST.TXT", "rc4")).status, 1);
-  const TProcessResult r = Cli({"decrypt", "--method", "rc4", "--key-file",
-                                dir.File("wrong.key"), dir.File("0004F2A1B2C3.dat")});
+  const TProcessResult r = Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("wrong.key"),
+                                dir.File("0004F2A1B2C3.dat")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Wrong key"), std::string::npos);
@@ -191,13 +208,14 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
 
 TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() / "config/tollvane");
-  dir.Write("config/tollvane/tollvane.conf", "[Other]\nDefaultKey=no\n[General]\nDefaultKey=Tr33top\n");
+  dir.Write("config/tollvane/tollvane.conf",
+            "[Other]\nDefaultKey=no\n[General]\nDefaultKey=Tr33top\n");
   ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "rc4")).status, 0);
   dir.Write("k", "Tr33top");
-  EXPECT_EQ(Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("k"),
-                 dir.File("0004F2C0FFEE.dat")})
-                .status,
-            0);
+  EXPECT_EQ(
+      Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("k"), dir.File("0004F2C0FFEE.dat")})
+          .status,
+      0);
 }
 
 TEST_F(CliTest, UsageErrors) {

@@ -15,8 +15,7 @@ struct TProcessResult {
 
 // `env` entries ("NAME=value") are added to the inherited environment.
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& input = "",
-                          const std::vector<std::string>& env = {},
+                          const std::string& input = "", const std::vector<std::string>& env = {},
                           const std::string& workingDir = "");
 
 }  // namespace tollvane::testing

@@ -163,9 +163,9 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
     const std::string cipher = c.method == emDES ? "DES" : "RC4";
     const std::string max = c.method == emDES ? "20000" : "3000";
     EXPECT_EQ(log.Text().substr(before.size()),
-              c.written ? "" : "Line parse error on line:7 >>> Configuration too long for " +
-                                   cipher + " encryption (max " + max +
-                                   " bytes), file not created !!!\r\n");
+              c.written ? ""
+                        : "Line parse error on line:7 >>> Configuration too long for " + cipher +
+                              " encryption (max " + max + " bytes), file not created !!!\r\n");
   }
 }
 

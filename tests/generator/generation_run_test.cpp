@@ -24,8 +24,7 @@ class GenerationRunTest : public ::testing::Test {
  protected:
   // Runs over the scratch folder's "std.cfg" and "list.txt".
   TGenerationSummary Run(TEncryptionMethod method = emNone) {
-    TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572",
-                                 method};
+    TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", method};
     return GenerateConfigurations(settings, log);
   }
   std::vector<std::string> DeviceFiles() const {
@@ -78,11 +77,11 @@ TEST_F(GenerationRunTest, CommaListWritesFilesAndReportsRejectedLines) {
   const TGenerationSummary summary = Run();
   EXPECT_EQ(log.Text(),
             "Line parse error on line:3 >>> \n\r\n"
-            "Line parse error on line:4" + kBadMac +
-            "Line parse error on line:6" + kExists +
-            "Line parse error on line:7 >>> 0011223344,x\n\r\n"
-            "Line parse error on line:8 >>> 1006\r\n"
-            "# Done ! \r\n");
+            "Line parse error on line:4" +
+                kBadMac + "Line parse error on line:6" + kExists +
+                "Line parse error on line:7 >>> 0011223344,x\n\r\n"
+                "Line parse error on line:8 >>> 1006\r\n"
+                "# Done ! \r\n");
   EXPECT_EQ(DeviceFiles(), (std::vector<std::string>{"001122AABBCC.dat", "001122aabbc0.dat"}));
   EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")),
             "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Alice\r\nph1Realm1UserName=1001\r\n"

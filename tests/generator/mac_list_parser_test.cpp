@@ -11,10 +11,14 @@ namespace {
 // A compact picture of a parser's answer, so a table can state it in one line.
 std::string Describe(const TLineAction& a) {
   switch (a.Kind) {
-    case laSkip: return "skip";
-    case laReject: return "reject[" + a.Detail + "]";
-    case laAbort: return "abort[" + a.Detail + "]";
-    case laWrite: break;
+    case laSkip:
+      return "skip";
+    case laReject:
+      return "reject[" + a.Detail + "]";
+    case laAbort:
+      return "abort[" + a.Detail + "]";
+    case laWrite:
+      break;
   }
   const TDeviceEntry& e = a.Entry;
   std::string s = "write " + e.MacAddress;
@@ -67,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommaCase{"C1EmptyLine", "\n", "reject[\n]"},
         CommaCase{"C1BlankLine", "   \n", "reject[   \n]"},
         CommaCase{"C1MacOnly", "001122AABBCC\n", "reject[001122AABBCC\n]"},
-        CommaCase{"C2BlankBeforeMac", " 001122AABBCC,A,1,2,p\n",
-                  "reject[ 001122AABBCC,A,1,2,p\n]"},
+        CommaCase{"C2BlankBeforeMac", " 001122AABBCC,A,1,2,p\n", "reject[ 001122AABBCC,A,1,2,p\n]"},
         CommaCase{"C2ShortMac", "001122AABBC,A,1,2,p\n", "reject[001122AABBC,A,1,2,p\n]"},
         CommaCase{"C3LetterBeyondF", "001122AABBCG,A,1,2,p\n", "reject[" + kBadMac + "]"},
         CommaCase{"C5NoCommaAfterDisplayName", "001122AABBCC, Alice\n", "reject[Alice\n]"},
@@ -95,9 +98,8 @@ TEST(MacListParserTest, MarkerDecidesFormatOnlyOnLineOne) {
     std::string first;
     TMacListFormat format;
   } cases[] = {
-      {"#New\n", mfBlock},     {"$New list\n", mfBlock}, {"  \t$New\n", mfBlock},
-      {"# New\n", mfComma},    {"#new\n", mfComma},      {"#NEW\n", mfComma},
-      {"#Ne\n", mfComma},      {"#Newer\n", mfBlock},
+      {"#New\n", mfBlock}, {"$New list\n", mfBlock}, {"  \t$New\n", mfBlock}, {"# New\n", mfComma},
+      {"#new\n", mfComma}, {"#NEW\n", mfComma},      {"#Ne\n", mfComma},      {"#Newer\n", mfBlock},
   };
   for (const Case& c : cases) {
     TMacListParser parser;
@@ -138,8 +140,8 @@ TEST(BlockFormatTest, BlocksWithEndAndEmptyLines) {
 TEST(BlockFormatTest, LinesOutsideBlocks) {
   // Lines before the first MACID are dropped by it; lines after an END join
   // the previous block; an END before any MACID has an empty MAC address.
-  EXPECT_EQ(RunBlock({"#New\n", "END\n", "x=1\n", "MACID=001122AABBCC\n", "a=1\n", "END\n",
-                      "\n", "b=2\n", "# not collected\n", "end\n", "END\n"}),
+  EXPECT_EQ(RunBlock({"#New\n", "END\n", "x=1\n", "MACID=001122AABBCC\n", "a=1\n", "END\n", "\n",
+                      "b=2\n", "# not collected\n", "end\n", "END\n"}),
             (Lines{"2: write ", "6: write 001122AABBCC |a=1", "7: write 001122AABBCC |a=1",
                    "11: write 001122AABBCC |a=1|b=2|end"}));
 }
@@ -149,9 +151,9 @@ TEST(BlockFormatTest, MacAddressIsTakenFromTheLineAsRead) {
     std::string macid;
     std::string expected;
   } cases[] = {
-      {"MACID=001122AABBCCDD\n", "write 001122AABBCC"},  // 14 digits: first 12
-      {"MACID=0011223344", "write 0011223344"},          // last line, no LF: 10 digits
-      {"MACID=0011223344\n", "abort[" + kBadMac + "]"},  // the LF is the 11th character
+      {"MACID=001122AABBCCDD\n", "write 001122AABBCC"},     // 14 digits: first 12
+      {"MACID=0011223344", "write 0011223344"},             // last line, no LF: 10 digits
+      {"MACID=0011223344\n", "abort[" + kBadMac + "]"},     // the LF is the 11th character
       {" MACID=001122AABBCC\n", "abort[" + kBadMac + "]"},  // starts at "="
       {"MACID=00112G\n", "abort[" + kBadMac + "]"},
   };
@@ -168,8 +170,7 @@ TEST(BlockFormatTest, FiftyLinesAreKeptAndMoreAreRejected) {
   lines.push_back("END\n");
   const Lines got = RunBlock(lines);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0],
-            "53: reject[More than 50 configuration lines in this block, line ignored !!!]");
+  EXPECT_EQ(got[0], "53: reject[More than 50 configuration lines in this block, line ignored !!!]");
   EXPECT_EQ(got[1].substr(0, 4), "54: ");
   EXPECT_TRUE(got[2].starts_with("55: write 001122AABBCC |k1=v|"));
   EXPECT_TRUE(got[2].ends_with("|k50=v"));

@@ -27,7 +27,9 @@ std::vector<std::string> ReadLines(const std::string& path, std::size_t maxLengt
 
 TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
   TScratchDir dir;
-  const std::string path = dir.Write("t.txt", "a\r\nb\rc\r\r\n\x1a" "after\n");
+  const std::string path = dir.Write("t.txt",
+                                     "a\r\nb\rc\r\r\n\x1a"
+                                     "after\n");
   std::string text;
   ASSERT_TRUE(ReadTextFile(path, text));
   EXPECT_EQ(text, "a\nbc\n");
@@ -58,11 +60,10 @@ TEST(TextFileTest, OverlongLinesAreReportedAndSkipped) {
   // Limits of 10 bytes: a 10-byte line passes, 11 bytes do not; the reader
   // must also skip lines much longer than its read chunk.
   const std::string huge(300000, 'y');
-  const std::string path = dir.Write(
-      "l.txt", "0123456789\n0123456789A\nok\n" + huge + "\nend\n" + huge);
+  const std::string path =
+      dir.Write("l.txt", "0123456789\n0123456789A\nok\n" + huge + "\nend\n" + huge);
   EXPECT_EQ(ReadLines(path, 10), (std::vector<std::string>{"0123456789\n", "<too long>", "ok\n",
-                                                           "<too long>", "end\n",
-                                                           "<too long>"}));
+                                                           "<too long>", "end\n", "<too long>"}));
 }
 
 TEST(TextFileTest, WritingStoresLineFeedsAsCrLf) {

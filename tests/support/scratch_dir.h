@@ -14,7 +14,8 @@ namespace tollvane::testing {
 class TScratchDir {
  public:
   TScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollvane-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TScratchDir() {

@@ -1,0 +1,49 @@
+#include "tests/cli/child_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane::testing {
+
+TChild StartChild(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& outPath, const std::string& errPath,
+                  const std::function<bool()>& beforeExec) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  TChild child{::fork(), outPath, errPath};
+  if (child.pid < 0) std::abort();
+  if (child.pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) ::_exit(125);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (beforeExec && !beforeExec()) ::_exit(126);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+TChildResult WaitChild(const TChild& child) {
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  TChildResult result;
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadFile(child.outPath);
+  result.err = ReadFile(child.errPath);
+  return result;
+}
+
+}  // namespace tollvane::testing

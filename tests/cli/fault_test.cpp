@@ -1,0 +1,313 @@
+// tollvane-cli against a full disk, a read-only output folder and files it
+// may not read. Each case: one message per affected line, no partial device
+// file, nothing that stood in the folder before changed, and a completed run,
+// except with DES, whose failure to create a file ends the run by design.
+//
+// We may run as root, for whom permission bits stop nothing: where a case
+// needs a refusal it uses a mount (read-only bind, small tmpfs) when it can,
+// else a child that drops to the user "nobody", else it is skipped.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "crypto/des.h"
+#include "crypto/des_file.h"
+#include "crypto/padding.h"
+#include "crypto/rc4.h"
+#include "crypto/stream.h"
+#include "tests/cli/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TChildResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kKey = "Fjord572";
+const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
+const std::string kExists =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
+const std::string kDone = "# Done ! \r\n";
+constexpr uid_t kNobody = 65534;
+
+std::string Mac(int i) {
+  char mac[16];
+  std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+  return mac;
+}
+
+// The plain text of phone i's device file over kTemplate.
+std::string DeviceText(int i, const std::string& name) {
+  const std::string user = std::to_string(2000 + i);
+  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=" + name +
+         "\r\nph1Realm1UserName=" + user + "\r\nph1Realm1RegisterName=" + user +
+         "\r\nph1Realm1RegisterPass=pw" + std::to_string(i) + "\r\nb=2\r\n";
+}
+
+std::string ListLine(int i, const std::string& name) {
+  const std::string user = std::to_string(2000 + i);
+  return Mac(i) + "," + name + "," + user + "," + user + ",pw" + std::to_string(i) + "\n";
+}
+
+// The plain bytes of an encrypted device file.
+std::string Decrypt(const std::string& method, std::string bytes) {
+  if (method == "rc4") {
+    if (!bytes.starts_with("$EN4")) return "<no $EN4>";
+    bytes.erase(0, 4);
+    TRC4Context context;
+    InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(kKey.data()), kKey.size()});
+    EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+    return bytes;
+  }
+  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  TMemoryStream out;
+  DESEncryptStream(in, out, DESKeyFromText(kKey), false);
+  return {out.Bytes().begin(), out.Bytes().end()};
+}
+
+// What a device file of `method` holds, decrypted.
+std::string Plain(const std::string& method, const std::string& bytes) {
+  return method == "none" ? bytes : Decrypt(method, bytes);
+}
+
+// What a device file of `method` decrypts to (or holds, without a cipher).
+std::string ExpectedPlain(const std::string& method, const std::string& text) {
+  if (method == "none") return text;
+  return PadPlainText(method == "rc4" ? "$TXT\r\r\n" + text : text);
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+// Runs the child as "nobody" when we are root; as ourselves otherwise.
+bool DropRoot() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+class CliFaultTest : public ::testing::Test {
+ protected:
+  CliFaultTest() {
+    dir.Write("key", kKey + "\n");
+    out = dir.Path() / "out";
+    fs::create_directory(out);
+  }
+  ~CliFaultTest() override {
+    if (mounted) ::umount2(out.c_str(), MNT_DETACH);
+    std::error_code ignored;  // so that the scratch folder can be removed
+    fs::permissions(out, fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+
+  TChildResult Generate(const std::string& method, const std::function<bool()>& beforeExec = {}) {
+    const testing::TChild child = testing::StartChild(
+        kCli,
+        {"generate", "--template", (out / "std.cfg").string(), "--maclist", dir.File("list.txt"),
+         "--method", method, "--key-file", dir.File("key")},
+        dir.File("stdout"), dir.File("stderr"), beforeExec);
+    return testing::WaitChild(child);
+  }
+  std::string Path(int i) const { return (out / (Mac(i) + ".dat")).string(); }
+  std::string CannotCreate(int line, int i) const {
+    return "Line parse error on line:" + std::to_string(line) + " >>> Cannot create file " +
+           Path(i) + " !!!\r\n";
+  }
+  // Lets the user "nobody" reach the folders and read the inputs.
+  void OpenUp() {
+    for (const fs::path& p : {dir.Path(), out}) fs::permissions(p, fs::perms::all);
+  }
+
+  TScratchDir dir;
+  fs::path out;
+  bool mounted = false;
+};
+
+// Writes past a file size limit fail with EFBIG, as on a full disk, without
+// any privilege: phones 3 and 5 have device files too large to fit.
+TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
+  const std::string big(2500, 'N');
+  std::string list;
+  for (int i = 1; i <= 6; ++i) list += ListLine(i, i == 3 || i == 5 ? big : "Phone");
+  dir.Write("list.txt", list);
+  const auto limit = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2048, 2048};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  };
+  for (const std::string method : {"none", "rc4", "des"}) {
+    SCOPED_TRACE(method);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    dir.Write("out/std.cfg", kTemplate);
+    dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+    const auto before = Snapshot(out);
+
+    const TChildResult run = Generate(method, limit);
+    std::map<std::string, std::string> expected = before;
+    if (method == "des") {
+      // The DES step raises "Cannot create file": the run ends at phone 3.
+      EXPECT_EQ(run.out, "Line parse error on line:2" + kExists);
+      EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(3) + "\n");
+      EXPECT_EQ(run.status, 2);
+      expected[Mac(1) + ".dat"];
+    } else {
+      EXPECT_EQ(run.out, "Line parse error on line:2" + kExists + CannotCreate(3, 3) +
+                             CannotCreate(5, 5) + kDone);
+      EXPECT_EQ(run.status, 1);
+      for (int i : {1, 4, 6}) expected[Mac(i) + ".dat"];
+    }
+    const auto after = Snapshot(out);
+    ASSERT_EQ(after.size(), expected.size());
+    for (const auto& [name, bytes] : after) {
+      ASSERT_TRUE(expected.contains(name)) << name;
+      if (before.contains(name)) {
+        EXPECT_EQ(bytes, before.at(name)) << name;
+      } else {
+        const int i = std::stoi(name.substr(6, 6), nullptr, 16);
+        EXPECT_EQ(Plain(method, bytes), ExpectedPlain(method, DeviceText(i, "Phone"))) << name;
+      }
+    }
+
+    // Without the limit a rerun completes the roll-out.
+    const TChildResult rerun = Generate(method);
+    EXPECT_TRUE(rerun.out.ends_with(kDone)) << rerun.out << rerun.err;
+    for (int i = 1; i <= 6; ++i) {
+      if (i == 2) continue;
+      EXPECT_EQ(Plain(method, ReadFile(Path(i))),
+                ExpectedPlain(method, DeviceText(i, i == 3 || i == 5 ? big : "Phone")))
+          << i;
+    }
+    EXPECT_EQ(ReadFile(Path(2)), "edited by hand");
+  }
+}
+
+// A real full disk: a tmpfs of 64 KiB, which only root can mount.
+TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
+  if (::mount("tollvane-test", out.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                 << "); FullDiskThroughAFileSizeLimit covers the full disk without privilege";
+  }
+  mounted = true;
+  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  const std::string name(1500, 'N');
+  std::string list;
+  for (int i = 1; i <= 60; ++i) list += ListLine(i, name);
+  dir.Write("list.txt", list);
+  const auto before = Snapshot(out);
+
+  const TChildResult run = Generate("none");
+  EXPECT_EQ(run.status, 1);
+  // Which phones fit depends on the file system's accounting; the log must
+  // name exactly those that did not, and those that did must be whole.
+  std::string log;
+  int created = 0;
+  for (int i = 1; i <= 60; ++i) {
+    if (i == 2) {
+      log += "Line parse error on line:2" + kExists;
+    } else if (fs::exists(Path(i))) {
+      EXPECT_EQ(ReadFile(Path(i)), DeviceText(i, name)) << i;
+      ++created;
+    } else {
+      log += CannotCreate(i, i);
+    }
+  }
+  EXPECT_EQ(run.out, log + kDone);
+  EXPECT_GT(created, 0);
+  EXPECT_LT(created, 59);
+  for (const auto& [file, bytes] : before) EXPECT_EQ(ReadFile((out / file).string()), bytes);
+  for (const auto& e : fs::directory_iterator(out)) {
+    EXPECT_TRUE(e.path().extension() == ".dat" || e.path().filename() == "std.cfg") << e.path();
+  }
+}
+
+TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
+  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B") + ListLine(3, "C"));
+  std::function<bool()> beforeExec;
+  if (::mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+    mounted = true;
+    ASSERT_EQ(::mount(nullptr, out.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+  } else {
+    // No mount: a folder without write permission, for a user other than root.
+    OpenUp();
+    fs::permissions(out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    beforeExec = DropRoot;
+  }
+  const auto before = Snapshot(out);
+  for (const std::string method : {"none", "rc4", "des"}) {
+    const TChildResult run = Generate(method, beforeExec);
+    if (run.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
+    if (method == "des") {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(1) + "\n");
+      EXPECT_EQ(run.status, 2);
+    } else {
+      EXPECT_EQ(run.out, CannotCreate(1, 1) + "Line parse error on line:2" + kExists +
+                             CannotCreate(3, 3) + kDone)
+          << method;
+      EXPECT_EQ(run.status, 1);
+    }
+  }
+  EXPECT_EQ(Snapshot(out), before);
+}
+
+// Files the run may not read. Root reads everything, so the child drops to
+// "nobody" when we are root.
+TEST_F(CliFaultTest, UnreadableFiles) {
+  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B"));
+  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  OpenUp();
+  const fs::path templatePath = out / "std.cfg";
+  const fs::path listPath = dir.Path() / "list.txt";
+  fs::permissions(Path(2), fs::perms::none);
+  const auto before = Snapshot(out);
+
+  const struct {
+    fs::path unreadable;
+    std::string log;
+  } cases[] = {
+      {templatePath, "Standard configuration file does not exist, please check it !!!\r\n"},
+      {listPath, "MAC list file does not exist, please check it !!!\r\n"},
+      {fs::path(), "Line parse error on line:2" + kExists},
+  };
+  for (const auto& c : cases) {
+    if (!c.unreadable.empty()) fs::permissions(c.unreadable, fs::perms::none);
+    const TChildResult run = Generate("none", DropRoot);
+    if (run.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
+    EXPECT_EQ(run.out, c.log + kDone) << c.unreadable;
+    EXPECT_EQ(run.status, 1);
+    if (!c.unreadable.empty())
+      fs::permissions(c.unreadable,
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  // Only the last case, with both inputs readable, wrote phone 1.
+  auto after = Snapshot(out);
+  EXPECT_EQ(after.erase(Mac(1) + ".dat"), 1u);
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -1,0 +1,233 @@
+// A roll-out that is killed at random moments, and two roll-outs into the
+// same folder at once: every device file present is whole and right, no
+// temporary file is left under a device's name, a rerun finishes the job, and
+// each device is written exactly once.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "crypto/des.h"
+#include "crypto/des_file.h"
+#include "crypto/padding.h"
+#include "crypto/stream.h"
+#include "tests/cli/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TChild;
+using testing::TChildResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kKey = "Fjord572";
+const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
+const std::string kExists =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
+const std::string kDone = "# Done ! \r\n";
+
+std::string Mac(int i) {
+  char mac[16];
+  std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+  return mac;
+}
+
+// The plain text of phone i's device file.
+std::string DeviceText(int i) {
+  const std::string n = std::to_string(i);
+  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone " + n +
+         "\r\nph1Realm1UserName=" + n + "\r\nph1Realm1RegisterName=" + n +
+         "\r\nph1Realm1RegisterPass=pw" + n + "\r\nb=2\r\n";
+}
+
+std::string DecryptDES(const std::string& bytes) {
+  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  TMemoryStream out;
+  DESEncryptStream(in, out, DESKeyFromText(kKey), false);
+  return {out.Bytes().begin(), out.Bytes().end()};
+}
+
+// Line numbers of the "exists" messages of a log that holds nothing else but
+// its closing "# Done ! "; -1 in the set marks anything else.
+std::set<int> ExistingLines(const std::string& log) {
+  std::set<int> lines;
+  std::size_t at = 0;
+  const std::string head = "Line parse error on line:";
+  while (at < log.size() && log.compare(at, head.size(), head) == 0) {
+    std::size_t end = at + head.size();
+    const int line = std::stoi(log.substr(end));
+    end = log.find("\r\n", at);
+    if (end == std::string::npos ||
+        log.substr(at, end + 2 - at) != head + std::to_string(line) + kExists) {
+      lines.insert(-1);
+      return lines;
+    }
+    lines.insert(line);
+    at = end + 2;
+  }
+  if (log.substr(at) != kDone) lines.insert(-1);
+  return lines;
+}
+
+class RolloutSafetyTest : public ::testing::Test {
+ protected:
+  static constexpr int kPhones = 20000;
+
+  RolloutSafetyTest() {
+    dir.Write("key", kKey + "\n");
+    out = dir.Path() / "out";
+  }
+  void Prepare(int phones) {
+    checked_.clear();
+    fs::remove_all(out);
+    fs::create_directory(out);
+    dir.Write("out/std.cfg", kTemplate);
+    std::string list;
+    for (int i = 1; i <= phones; ++i) {
+      const std::string n = std::to_string(i);
+      list += Mac(i) + ",Phone " + n + "," + n + "," + n + ",pw" + n + "\n";
+    }
+    dir.Write("list.txt", list);
+    phones_ = phones;
+  }
+  TChild Start(const std::string& method, const std::string& tag) {
+    return testing::StartChild(
+        kCli,
+        {"generate", "--template", (out / "std.cfg").string(), "--maclist", dir.File("list.txt"),
+         "--method", method, "--key-file", dir.File("key")},
+        dir.File("log-" + tag), dir.File("err-" + tag));
+  }
+  bool TmpFileSupported() const {
+    const int fd = ::open(out.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }
+  // Checks every file of the output folder; returns the phones present.
+  std::set<int> CheckFolder(const std::string& method) {
+    std::set<int> present;
+    for (const auto& e : fs::directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (name == "std.cfg") continue;
+      if (name.starts_with(".tollvane-") && name.ends_with(".tmp")) {
+        // Only where the file system cannot make unnamed files.
+        hiddenTemporaries.insert(name);
+        EXPECT_FALSE(tmpFileSupported) << name;
+        continue;
+      }
+      const int i = name.size() == 16 && name.ends_with(".dat")
+                        ? std::stoi(name.substr(6, 6), nullptr, 16)
+                        : 0;
+      if (i < 1 || i > phones_ || name != Mac(i) + ".dat") {
+        ADD_FAILURE() << "unexpected file " << name;
+        continue;
+      }
+      present.insert(i);
+      // A file checked before is read again only if it may have changed.
+      struct stat st;
+      if (::lstat(e.path().c_str(), &st) != 0) continue;
+      const TFileId id{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+      if (checked_[name] == id) continue;
+      checked_[name] = id;
+      const std::string bytes = ReadFile(e.path().string());
+      if (method == "none") {
+        EXPECT_EQ(bytes, DeviceText(i)) << name;
+      } else {
+        EXPECT_EQ(bytes.size(), PadPlainText(DeviceText(i)).size() + 8) << name;
+        EXPECT_EQ(DecryptDES(bytes), PadPlainText(DeviceText(i))) << name;
+      }
+    }
+    return present;
+  }
+
+  TScratchDir dir;
+  fs::path out;
+  bool tmpFileSupported = true;
+  std::set<std::string> hiddenTemporaries;
+
+ private:
+  using TFileId = std::tuple<ino_t, off_t, time_t, long>;  // inode, size, modification time
+  int phones_ = 0;
+  std::map<std::string, TFileId> checked_;
+};
+
+TEST_F(RolloutSafetyTest, KilledRunsLeaveOnlyWholeFilesAndARerunFinishes) {
+  std::random_device seeder;
+  const unsigned seed = seeder();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (const std::string method : {"none", "des"}) {
+    SCOPED_TRACE(method);
+    Prepare(kPhones);
+    tmpFileSupported = TmpFileSupported();
+    int cutShort = 0;  // kills that left the roll-out part done
+    for (int round = 0; round < 6; ++round) {
+      const TChild child = Start(method, "killed");
+      const int delayMs = std::uniform_int_distribution<int>(2, 80)(random);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(child.pid, SIGKILL);
+      const TChildResult killed = testing::WaitChild(child);
+      const std::set<int> present = CheckFolder(method);
+      if (killed.signal == SIGKILL && !present.empty() &&
+          present.size() < static_cast<std::size_t>(kPhones)) {
+        ++cutShort;
+      }
+    }
+    EXPECT_GT(cutShort, 0) << "no kill landed in the middle of a roll-out";
+
+    const std::set<int> before = CheckFolder(method);
+    const TChildResult rerun = testing::WaitChild(Start(method, "rerun"));
+    EXPECT_EQ(rerun.err, "");
+    EXPECT_EQ(ExistingLines(rerun.out), before);
+    EXPECT_TRUE(rerun.out.ends_with(kDone));
+    EXPECT_EQ(CheckFolder(method).size(), static_cast<std::size_t>(kPhones));
+    if (!tmpFileSupported) {
+      std::cout << "[   NOTE   ] " << method << ": no O_TMPFILE here; " << hiddenTemporaries.size()
+                << " hidden temporary files left by the kills\n";
+    }
+  }
+}
+
+TEST_F(RolloutSafetyTest, TwoRunsIntoTheSameFolderWriteEachDeviceOnce) {
+  constexpr int kListed = 3000;
+  for (const std::string method : {"none", "des"}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(method + " round " + std::to_string(round));
+      Prepare(kListed);
+      const TChild first = Start(method, "first");
+      const TChild second = Start(method, "second");
+      const TChildResult a = testing::WaitChild(first);
+      const TChildResult b = testing::WaitChild(second);
+      EXPECT_EQ(a.err + b.err, "");
+      const std::set<int> existsA = ExistingLines(a.out);
+      const std::set<int> existsB = ExistingLines(b.out);
+      ASSERT_FALSE(existsA.contains(-1)) << a.out.substr(0, 500);
+      ASSERT_FALSE(existsB.contains(-1)) << b.out.substr(0, 500);
+      // Each phone: created by one run, reported as existing by the other.
+      std::set<int> all = existsA;
+      for (int line : existsB) EXPECT_TRUE(all.insert(line).second) << "both found " << line;
+      EXPECT_EQ(all.size(), static_cast<std::size_t>(kListed));
+      EXPECT_EQ(CheckFolder(method).size(), static_cast<std::size_t>(kListed));
+      std::cout << "[   INFO   ] " << method << " round " << round << ": the runs created "
+                << kListed - existsA.size() << " and " << kListed - existsB.size() << "\n";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tollvane

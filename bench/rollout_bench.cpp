@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   }
 
   // Peak memory must not grow with the list: a short and a long list, mostly rejected.
-  for (const long lines : {phones, longLines}) {
+  for (const long lines : {phones, longLines / 10, longLines}) {
     const fs::path out = work / "out";
     fs::remove_all(out);
     fs::create_directory(out);

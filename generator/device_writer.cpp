@@ -108,22 +108,10 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
   thread_local std::string text;  // reused: one device's text at a time
   BuildDeviceText(Entry, Template, Settings.Method, text);
 
-  TEncryptOutcome outcome;
-  if (Settings.Method == emNone) {
-    switch (Store.Publish(path, text)) {
-      case prCreated:
-        outcome = eoCreated;
-        break;
-      case prExists:
-        outcome = eoExists;
-        break;
-      default:
-        outcome = eoFailed;
-        break;
-    }
-  } else {
-    outcome = EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
-  }
+  const TEncryptOutcome outcome =
+      Settings.Method == emNone
+          ? OutcomeOf(Store.Publish(path, text))
+          : EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
   switch (outcome) {
     case eoCreated:
       return woWritten;

@@ -37,33 +37,19 @@ TEncryptOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
     TDESContext context;
     InitEncryptDES(DESKeyFromText(KeyText), context, true);
     EncryptDESBlocks(context, BytesOf(Staged));
-    switch (Store.Publish(OutputPath, Staged)) {
-      case prCreated:
-        return eoCreated;
-      case prExists:
-        return eoExists;
-      case prFailed:
-        break;
-    }
-    throw EFCreateError(OutputPath);
+  } else {
+    AppendPadding(Staged);
+    if (Staged.size() > kRC4FileMaxInput) return eoTooLong;
+    const auto* key = reinterpret_cast<const std::uint8_t*>(KeyText.data());
+    TRC4Context context;
+    InitEncryptRC4(context, {key, KeyText.size()});
+    EncryptRC4(context, BytesOf(Staged));
+    Staged.insert(0, kRC4FileHeader);
   }
-
-  AppendPadding(Staged);
-  if (Staged.size() > kRC4FileMaxInput) return eoTooLong;
-  const auto* key = reinterpret_cast<const std::uint8_t*>(KeyText.data());
-  TRC4Context context;
-  InitEncryptRC4(context, {key, KeyText.size()});
-  EncryptRC4(context, BytesOf(Staged));
-  Staged.insert(0, kRC4FileHeader);
-  switch (Store.Publish(OutputPath, Staged)) {
-    case prCreated:
-      return eoCreated;
-    case prExists:
-      return eoExists;
-    case prFailed:
-      break;
-  }
-  return eoFailed;
+  const TPublishResult published = Store.Publish(OutputPath, Staged);
+  // A DES file that cannot be created ends the run, as DESEncryptFile's error does.
+  if (published == prFailed && Method == emDES) throw EFCreateError(OutputPath);
+  return OutcomeOf(published);
 }
 
 }  // namespace tollvane

@@ -20,6 +20,10 @@ namespace tollvane {
 
 enum TEncryptOutcome { eoCreated, eoExists, eoFailed, eoTooLong };
 
+inline TEncryptOutcome OutcomeOf(TPublishResult result) {
+  return result == prCreated ? eoCreated : result == prExists ? eoExists : eoFailed;
+}
+
 // `Staged` is consumed (padded and encrypted in place).
 TEncryptOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
                                   const std::string& OutputPath, std::string_view KeyText,

@@ -6,11 +6,13 @@
 #include <map>
 
 #include "tests/cli/run_process.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
+using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::RunProcess;
 using testing::TProcessResult;
@@ -18,8 +20,6 @@ using testing::TScratchDir;
 
 const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-const std::string kExists =
-    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
 
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
@@ -68,13 +68,14 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
 
   const auto before = Snapshot(dir.Path());
   const TProcessResult second = Cli(Generate("generate", "MACLIST.TXT", "none"));
-  EXPECT_EQ(second.out, "Line parse error on line:2" + kExists + "Line parse error on line:3" +
-                            kExists + "Line parse error on line:4" + kExists +
+  EXPECT_EQ(second.out, "Line parse error on line:2" + kExistsDetail +
+                            "Line parse error on line:3" + kExistsDetail +
+                            "Line parse error on line:4" + kExistsDetail +
                             "Line parse error on line:5 >>> 2201\n\r\n"
                             "Line parse error on line:6 >>> MAC address contain non digital "
                             "character !!!\r\n"
                             "Line parse error on line:7" +
-                            kExists + "# Done ! \r\n");
+                            kExistsDetail + "# Done ! \r\n");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }

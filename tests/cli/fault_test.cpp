@@ -26,29 +26,25 @@
 #include "crypto/rc4.h"
 #include "crypto/stream.h"
 #include "tests/cli/child_process.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DecryptDeviceFile;
+using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TChildResult;
+using testing::TestMac;
 using testing::TScratchDir;
 
 const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kKey = "Fjord572";
 const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
-const std::string kExists =
-    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
 const std::string kDone = "# Done ! \r\n";
 constexpr uid_t kNobody = 65534;
-
-std::string Mac(int i) {
-  char mac[16];
-  std::snprintf(mac, sizeof mac, "0004F2%06X", i);
-  return mac;
-}
 
 // The plain text of phone i's device file over kTemplate.
 std::string DeviceText(int i, const std::string& name) {
@@ -60,28 +56,7 @@ std::string DeviceText(int i, const std::string& name) {
 
 std::string ListLine(int i, const std::string& name) {
   const std::string user = std::to_string(2000 + i);
-  return Mac(i) + "," + name + "," + user + "," + user + ",pw" + std::to_string(i) + "\n";
-}
-
-// The plain bytes of an encrypted device file.
-std::string Decrypt(const std::string& method, std::string bytes) {
-  if (method == "rc4") {
-    if (!bytes.starts_with("$EN4")) return "<no $EN4>";
-    bytes.erase(0, 4);
-    TRC4Context context;
-    InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(kKey.data()), kKey.size()});
-    EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
-    return bytes;
-  }
-  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  TMemoryStream out;
-  DESEncryptStream(in, out, DESKeyFromText(kKey), false);
-  return {out.Bytes().begin(), out.Bytes().end()};
-}
-
-// What a device file of `method` holds, decrypted.
-std::string Plain(const std::string& method, const std::string& bytes) {
-  return method == "none" ? bytes : Decrypt(method, bytes);
+  return TestMac(i) + "," + name + "," + user + "," + user + ",pw" + std::to_string(i) + "\n";
 }
 
 // What a device file of `method` decrypts to (or holds, without a cipher).
@@ -125,7 +100,7 @@ class CliFaultTest : public ::testing::Test {
         dir.File("stdout"), dir.File("stderr"), beforeExec);
     return testing::WaitChild(child);
   }
-  std::string Path(int i) const { return (out / (Mac(i) + ".dat")).string(); }
+  std::string Path(int i) const { return (out / (TestMac(i) + ".dat")).string(); }
   std::string CannotCreate(int line, int i) const {
     return "Line parse error on line:" + std::to_string(line) + " >>> Cannot create file " +
            Path(i) + " !!!\r\n";
@@ -157,22 +132,22 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
     fs::remove_all(out);
     fs::create_directory(out);
     dir.Write("out/std.cfg", kTemplate);
-    dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+    dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
     const auto before = Snapshot(out);
 
     const TChildResult run = Generate(method, limit);
     std::map<std::string, std::string> expected = before;
     if (method == "des") {
       // The DES step raises "Cannot create file": the run ends at phone 3.
-      EXPECT_EQ(run.out, "Line parse error on line:2" + kExists);
+      EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail);
       EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(3) + "\n");
       EXPECT_EQ(run.status, 2);
-      expected[Mac(1) + ".dat"];
+      expected[TestMac(1) + ".dat"];
     } else {
-      EXPECT_EQ(run.out, "Line parse error on line:2" + kExists + CannotCreate(3, 3) +
+      EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail + CannotCreate(3, 3) +
                              CannotCreate(5, 5) + kDone);
       EXPECT_EQ(run.status, 1);
-      for (int i : {1, 4, 6}) expected[Mac(i) + ".dat"];
+      for (int i : {1, 4, 6}) expected[TestMac(i) + ".dat"];
     }
     const auto after = Snapshot(out);
     ASSERT_EQ(after.size(), expected.size());
@@ -182,7 +157,9 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
         EXPECT_EQ(bytes, before.at(name)) << name;
       } else {
         const int i = std::stoi(name.substr(6, 6), nullptr, 16);
-        EXPECT_EQ(Plain(method, bytes), ExpectedPlain(method, DeviceText(i, "Phone"))) << name;
+        EXPECT_EQ(DecryptDeviceFile(method, bytes, kKey),
+                  ExpectedPlain(method, DeviceText(i, "Phone")))
+            << name;
       }
     }
 
@@ -191,7 +168,7 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
     EXPECT_TRUE(rerun.out.ends_with(kDone)) << rerun.out << rerun.err;
     for (int i = 1; i <= 6; ++i) {
       if (i == 2) continue;
-      EXPECT_EQ(Plain(method, ReadFile(Path(i))),
+      EXPECT_EQ(DecryptDeviceFile(method, ReadFile(Path(i)), kKey),
                 ExpectedPlain(method, DeviceText(i, i == 3 || i == 5 ? big : "Phone")))
           << i;
     }
@@ -207,7 +184,7 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
   }
   mounted = true;
   dir.Write("out/std.cfg", kTemplate);
-  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   const std::string name(1500, 'N');
   std::string list;
   for (int i = 1; i <= 60; ++i) list += ListLine(i, name);
@@ -222,7 +199,7 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
   int created = 0;
   for (int i = 1; i <= 60; ++i) {
     if (i == 2) {
-      log += "Line parse error on line:2" + kExists;
+      log += "Line parse error on line:2" + kExistsDetail;
     } else if (fs::exists(Path(i))) {
       EXPECT_EQ(ReadFile(Path(i)), DeviceText(i, name)) << i;
       ++created;
@@ -241,7 +218,7 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
 
 TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
   dir.Write("out/std.cfg", kTemplate);
-  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B") + ListLine(3, "C"));
   std::function<bool()> beforeExec;
   if (::mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0) {
@@ -264,7 +241,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
       EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(1) + "\n");
       EXPECT_EQ(run.status, 2);
     } else {
-      EXPECT_EQ(run.out, CannotCreate(1, 1) + "Line parse error on line:2" + kExists +
+      EXPECT_EQ(run.out, CannotCreate(1, 1) + "Line parse error on line:2" + kExistsDetail +
                              CannotCreate(3, 3) + kDone)
           << method;
       EXPECT_EQ(run.status, 1);
@@ -278,7 +255,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
 TEST_F(CliFaultTest, UnreadableFiles) {
   dir.Write("out/std.cfg", kTemplate);
   dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B"));
-  dir.Write("out/" + Mac(2) + ".dat", "edited by hand");
+  dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   OpenUp();
   const fs::path templatePath = out / "std.cfg";
   const fs::path listPath = dir.Path() / "list.txt";
@@ -291,7 +268,7 @@ TEST_F(CliFaultTest, UnreadableFiles) {
   } cases[] = {
       {templatePath, "Standard configuration file does not exist, please check it !!!\r\n"},
       {listPath, "MAC list file does not exist, please check it !!!\r\n"},
-      {fs::path(), "Line parse error on line:2" + kExists},
+      {fs::path(), "Line parse error on line:2" + kExistsDetail},
   };
   for (const auto& c : cases) {
     if (!c.unreadable.empty()) fs::permissions(c.unreadable, fs::perms::none);
@@ -305,7 +282,7 @@ TEST_F(CliFaultTest, UnreadableFiles) {
   }
   // Only the last case, with both inputs readable, wrote phone 1.
   auto after = Snapshot(out);
-  EXPECT_EQ(after.erase(Mac(1) + ".dat"), 1u);
+  EXPECT_EQ(after.erase(TestMac(1) + ".dat"), 1u);
   EXPECT_EQ(after, before);
 }
 

@@ -23,29 +23,25 @@
 #include "crypto/padding.h"
 #include "crypto/stream.h"
 #include "tests/cli/child_process.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DecryptDeviceFile;
+using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TChild;
 using testing::TChildResult;
+using testing::TestMac;
 using testing::TScratchDir;
 
 const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kKey = "Fjord572";
 const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
-const std::string kExists =
-    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
 const std::string kDone = "# Done ! \r\n";
-
-std::string Mac(int i) {
-  char mac[16];
-  std::snprintf(mac, sizeof mac, "0004F2%06X", i);
-  return mac;
-}
 
 // The plain text of phone i's device file.
 std::string DeviceText(int i) {
@@ -53,13 +49,6 @@ std::string DeviceText(int i) {
   return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone " + n +
          "\r\nph1Realm1UserName=" + n + "\r\nph1Realm1RegisterName=" + n +
          "\r\nph1Realm1RegisterPass=pw" + n + "\r\nb=2\r\n";
-}
-
-std::string DecryptDES(const std::string& bytes) {
-  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  TMemoryStream out;
-  DESEncryptStream(in, out, DESKeyFromText(kKey), false);
-  return {out.Bytes().begin(), out.Bytes().end()};
 }
 
 // Line numbers of the "exists" messages of a log that holds nothing else but
@@ -73,7 +62,7 @@ std::set<int> ExistingLines(const std::string& log) {
     const int line = std::stoi(log.substr(end));
     end = log.find("\r\n", at);
     if (end == std::string::npos ||
-        log.substr(at, end + 2 - at) != head + std::to_string(line) + kExists) {
+        log.substr(at, end + 2 - at) != head + std::to_string(line) + kExistsDetail) {
       lines.insert(-1);
       return lines;
     }
@@ -100,7 +89,7 @@ class RolloutSafetyTest : public ::testing::Test {
     std::string list;
     for (int i = 1; i <= phones; ++i) {
       const std::string n = std::to_string(i);
-      list += Mac(i) + ",Phone " + n + "," + n + "," + n + ",pw" + n + "\n";
+      list += TestMac(i) + ",Phone " + n + "," + n + "," + n + ",pw" + n + "\n";
     }
     dir.Write("list.txt", list);
     phones_ = phones;
@@ -133,7 +122,7 @@ class RolloutSafetyTest : public ::testing::Test {
       const int i = name.size() == 16 && name.ends_with(".dat")
                         ? std::stoi(name.substr(6, 6), nullptr, 16)
                         : 0;
-      if (i < 1 || i > phones_ || name != Mac(i) + ".dat") {
+      if (i < 1 || i > phones_ || name != TestMac(i) + ".dat") {
         ADD_FAILURE() << "unexpected file " << name;
         continue;
       }
@@ -149,7 +138,7 @@ class RolloutSafetyTest : public ::testing::Test {
         EXPECT_EQ(bytes, DeviceText(i)) << name;
       } else {
         EXPECT_EQ(bytes.size(), PadPlainText(DeviceText(i)).size() + 8) << name;
-        EXPECT_EQ(DecryptDES(bytes), PadPlainText(DeviceText(i))) << name;
+        EXPECT_EQ(DecryptDeviceFile("des", bytes, kKey), PadPlainText(DeviceText(i))) << name;
       }
     }
     return present;

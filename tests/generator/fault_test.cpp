@@ -11,6 +11,7 @@
 
 #include "crypto/exceptions.h"
 #include "generator/generation_run.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
@@ -114,10 +115,8 @@ TEST_F(FaultTest, SomethingStandingAtADevicesNameIsLeftAlone) {
   fs::create_symlink("nowhere", dir.Path() / "001122AABBCD.dat");
   const auto before = Snapshot(dir.Path());
   for (TEncryptionMethod method : {emNone, emDES, emRC4}) Run(templatePath, listPath, method);
-  const std::string exists =
-      " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
-  const std::string once =
-      "Line parse error on line:1" + exists + "Line parse error on line:2" + exists + kDone;
+  const std::string once = "Line parse error on line:1" + testing::kExistsDetail +
+                           "Line parse error on line:2" + testing::kExistsDetail + kDone;
   EXPECT_EQ(log.Text(), once + once + once);
   EXPECT_EQ(Snapshot(dir.Path()), before);
   EXPECT_EQ(fs::read_symlink(dir.Path() / "001122AABBCD.dat"), "nowhere");

@@ -7,17 +7,18 @@
 #include "crypto/des_file.h"
 #include "crypto/rc4.h"
 #include "tests/generator/fake_store.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
+using testing::DecryptDeviceFile;
+using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TScratchDir;
 
 const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
-const std::string kExists =
-    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
 const std::string kBadMac = " >>> MAC address contain non digital character !!!\r\n";
 
 class GenerationRunTest : public ::testing::Test {
@@ -78,7 +79,7 @@ TEST_F(GenerationRunTest, CommaListWritesFilesAndReportsRejectedLines) {
   EXPECT_EQ(log.Text(),
             "Line parse error on line:3 >>> \n\r\n"
             "Line parse error on line:4" +
-                kBadMac + "Line parse error on line:6" + kExists +
+                kBadMac + "Line parse error on line:6" + kExistsDetail +
                 "Line parse error on line:7 >>> 0011223344,x\n\r\n"
                 "Line parse error on line:8 >>> 1006\r\n"
                 "# Done ! \r\n");
@@ -99,8 +100,8 @@ TEST_F(GenerationRunTest, RerunWritesNothingAndChangesNothing) {
   EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
   dir.Write("001122AABBCD.dat", "edited by hand");
   Run();
-  EXPECT_EQ(log.Text(), "Total 2 files created\r\n# Done ! Line parse error on line:4" + kExists +
-                            "Line parse error on line:6" + kExists +
+  EXPECT_EQ(log.Text(), "Total 2 files created\r\n# Done ! Line parse error on line:4" +
+                            kExistsDetail + "Line parse error on line:6" + kExistsDetail +
                             "Total 0 files created\r\n# Done ! ");
   EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
   EXPECT_EQ(ReadFile(dir.File("001122AABBCD.dat")), "edited by hand");
@@ -149,24 +150,6 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(summary.LinesRejected, 2);
 }
 
-// Decrypts a DES device file with the library's own stream layer.
-std::string DecryptDES(const std::string& path, std::string_view key) {
-  TFileStream in(path, TFileStream::fmOpenRead);
-  TMemoryStream out;
-  DESEncryptStream(in, out, DESKeyFromText(key), false);
-  return {out.Bytes().begin(), out.Bytes().end()};
-}
-
-std::string DecryptRC4(const std::string& path, std::string_view key) {
-  std::string bytes = ReadFile(path);
-  EXPECT_EQ(bytes.substr(0, 4), "$EN4");
-  bytes.erase(0, 4);
-  TRC4Context context;
-  InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
-  EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
-  return bytes;
-}
-
 TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {
   dir.Write("std.cfg", "ph1Realm1Active=1\n");
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n");
@@ -178,11 +161,12 @@ TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {
   Run(emDES);
   const std::string des = ReadFile(dir.File("001122AABBCC.dat"));
   EXPECT_EQ(des.size(), 128u);  // 120 padded bytes and the closing block
-  EXPECT_EQ(DecryptDES(dir.File("001122AABBCC.dat"), "Fjord572"), staged + "    \r\n");
+  EXPECT_EQ(DecryptDeviceFile("des", ReadFile(dir.File("001122AABBCC.dat")), "Fjord572"),
+            staged + "    \r\n");
   std::filesystem::remove(dir.File("001122AABBCC.dat"));
 
   Run(emRC4);
-  EXPECT_EQ(DecryptRC4(dir.File("001122AABBCC.dat"), "Fjord572"),
+  EXPECT_EQ(DecryptDeviceFile("rc4", ReadFile(dir.File("001122AABBCC.dat")), "Fjord572"),
             "$TXT\r\r\n" + staged + "     \r\n");  // 121 bytes padded to 128
   EXPECT_EQ(log.Text(), "# Done ! \r\n# Done ! \r\n");
 }

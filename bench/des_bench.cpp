@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "crypto/des.h"
 
 namespace {
@@ -78,39 +78,16 @@ BENCHMARK(BM_OpenSSL_DES_ecb_encrypt)->Unit(benchmark::kMicrosecond);
 
 // Passes every run to the console and keeps the throughput of each benchmark
 // (the median when repetitions are asked for, else the last run).
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred ||
-          (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) {
-        continue;
-      }
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate != run.counters.end()) throughput_[run.run_name.function_name] = rate->second;
-    }
-  }
-
-  void PrintRatio(const std::string& ours, const char* label) const {
-    const auto a = throughput_.find(ours), b = throughput_.find("BM_OpenSSL_DES_ecb_encrypt");
-    if (a == throughput_.end() || b == throughput_.end() || b->second <= 0) return;
-    std::printf("%s / OpenSSL: %.2f\n", label, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> throughput_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TRatioReporter reporter;
+  tollvane::bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("BM_EncryptDES", "EncryptDES");
-  reporter.PrintRatio("BM_EncryptDESBlocks", "EncryptDESBlocks");
+  reporter.PrintRatio("BM_EncryptDES", "BM_OpenSSL_DES_ecb_encrypt", "EncryptDES / OpenSSL");
+  reporter.PrintRatio("BM_EncryptDESBlocks", "BM_OpenSSL_DES_ecb_encrypt",
+                      "EncryptDESBlocks / OpenSSL");
   benchmark::Shutdown();
   return 0;
 }

@@ -12,10 +12,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -85,51 +86,18 @@ BENCHMARK(BM_OpenSSLRC4_4KiBWithKeySetup);
 
 // The console table, plus the throughput of each benchmark kept for the
 // ratios: the median when repetitions are asked for, else the single run.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      const auto rate = run.counters.find("bytes_per_second");
-      if (run.error_occurred || rate == run.counters.end()) continue;
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") medians_[name] = rate->second;
-      } else {
-        singles_[name] = rate->second;
-      }
-    }
-  }
-
-  double Throughput(const std::string& name) const {
-    if (const auto m = medians_.find(name); m != medians_.end()) return m->second;
-    if (const auto s = singles_.find(name); s != singles_.end()) return s->second;
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> medians_;
-  std::map<std::string, double> singles_;
-};
-
-void PrintRatio(const TRatioReporter& reporter, const char* label, const std::string& ours,
-                const std::string& peer) {
-  const double a = reporter.Throughput(ours);
-  const double b = reporter.Throughput(peer);
-  if (a > 0 && b > 0) std::printf("EncryptRC4 / OpenSSL RC4 throughput%s: %.2f\n", label, a / b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TRatioReporter reporter;
+  tollvane::bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::fflush(stdout);
-  PrintRatio(reporter, "", "BM_EncryptRC4_1MiB", "BM_OpenSSLRC4_1MiB");
-  PrintRatio(reporter, " (4 KiB with key setup)", "BM_EncryptRC4_4KiBWithKeySetup",
-             "BM_OpenSSLRC4_4KiBWithKeySetup");
+  reporter.PrintRatio("BM_EncryptRC4_1MiB", "BM_OpenSSLRC4_1MiB",
+                      "EncryptRC4 / OpenSSL RC4 throughput");
+  reporter.PrintRatio("BM_EncryptRC4_4KiBWithKeySetup", "BM_OpenSSLRC4_4KiBWithKeySetup",
+                      "EncryptRC4 / OpenSSL RC4 throughput (4 KiB with key setup)");
   return 0;
 }

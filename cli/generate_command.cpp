@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <map>
 
 #include "cli/commands.h"
@@ -9,7 +8,6 @@
 #include "cli/key_source.h"
 #include "cli/stream_log.h"
 #include "generator/device_file_store.h"
-#include "generator/device_writer.h"
 
 namespace tollvane::cli {
 
@@ -28,15 +26,48 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
                summary.Completed ? "" : " (run aborted)");
 }
 
+// What the command line takes from the run's events: with `quiet`, every
+// message goes to standard error as the run makes it; with `countEntries`,
+// the entries of each MAC address are counted.
+class TCommandObserver final : public TGenerationObserver {
+ public:
+  TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
+
+  void OnEvent(const TRunEvent& event) override {
+    if (quiet_ && !event.Message.empty()) {
+      std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
+    }
+    const bool entry = event.Kind == reWritten || event.Kind == reExisted || event.Kind == reFailed;
+    if (countEntries_ && entry) ++entries_[std::string(event.MacAddress)];
+  }
+
+  // The MAC addresses with more than one entry, on standard error.
+  void PrintRepeated() const {
+    bool any = false;
+    for (const auto& [mac, count] : entries_) {
+      if (count < 2) continue;
+      std::fprintf(stderr, "MAC address %s has %d entries in the list\n", mac.c_str(), count);
+      any = true;
+    }
+    if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
+  }
+
+ private:
+  bool quiet_;
+  bool countEntries_;
+  std::map<std::string, int> entries_;
+};
+
 // Runs `options` into `store`; the log goes to standard output (or, quiet,
-// only its problems to standard error).
-int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary, bool dryRun) {
+// only its messages to standard error).
+int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserver& observer,
+        bool dryRun) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
-  TStreamGenerationLog log(options.Quiet ? nullptr : stdout, options.Quiet ? stderr : nullptr);
+  TStreamGenerationLog log(options.Quiet ? nullptr : stdout);
   TGenerationSummary result;
   try {
-    result = GenerateConfigurations(settings, log, store);
+    result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "tollvane-cli: %s\n", e.what());
@@ -47,7 +78,7 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary, 
                  std::strerror(errno));
     return kExitFailed;
   }
-  if (summary) PrintSummary(result, dryRun);
+  if (options.Summary || dryRun) PrintSummary(result, dryRun);
   return ExitStatusOf(result);
 }
 
@@ -55,27 +86,15 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, bool summary, 
 
 int RunGenerate(const TGenerateOptions& options) {
   TDiskDeviceFileStore store;
-  return Run(options, store, options.Summary, false);
+  TCommandObserver observer(options.Quiet, false);
+  return Run(options, store, observer, false);
 }
 
 int RunCheck(const TGenerateOptions& options) {
   TDryRunDeviceFileStore store;
-  const int status = Run(options, store, true, true);
-  // Entries asked for more than once: the same MAC address written twice.
-  const std::string head =
-      BuildOutputPath(options.Settings.TemplatePath, options.Settings.FilePrefix, "");
-  std::map<std::string, int> repeated;
-  for (const auto& [path, count] : store.Requests()) {
-    if (count < 2) continue;
-    std::string mac = path.substr(0, path.size() - 4).substr(head.size() - 4);
-    repeated.emplace(std::move(mac), count);
-  }
-  if (repeated.empty()) {
-    std::fprintf(stderr, "No MAC address occurs more than once.\n");
-  }
-  for (const auto& [mac, count] : repeated) {
-    std::fprintf(stderr, "MAC address %s has %d entries in the list\n", mac.c_str(), count);
-  }
+  TCommandObserver observer(options.Quiet, true);
+  const int status = Run(options, store, observer, true);
+  observer.PrintRepeated();
   return status;
 }
 

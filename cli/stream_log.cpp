@@ -9,12 +9,7 @@ void TStreamGenerationLog::Write(std::string_view text) {
   if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);
 }
 
-void TStreamGenerationLog::Append(std::string_view message) {
-  if (problems_ != nullptr && !message.starts_with("Total ")) {
-    std::fwrite(message.data(), 1, message.size(), problems_);
-  }
-  Write(message);
-}
+void TStreamGenerationLog::Append(std::string_view message) { Write(message); }
 
 void TStreamGenerationLog::AddLine(std::string_view line) { Write(AddLineSuffix(tail_, line)); }
 

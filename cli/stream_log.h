@@ -1,7 +1,7 @@
 // A run's log written out as it grows, so that a long run holds none of it:
 // the bytes on `out` are exactly the text the window's log would hold after
-// the same run into an empty log. With `problems` set, every message that is
-// not the block-format total line is also written there.
+// the same run into an empty log. With no stream, it only keeps track of the
+// end of the text, which is all `AddLine` looks at.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,7 @@ namespace tollvane::cli {
 
 class TStreamGenerationLog final : public TGenerationLog {
  public:
-  TStreamGenerationLog(std::FILE* out, std::FILE* problems) : out_(out), problems_(problems) {}
+  explicit TStreamGenerationLog(std::FILE* out) : out_(out) {}
   void Append(std::string_view message) override;
   void AddLine(std::string_view line) override;
 
@@ -21,7 +21,6 @@ class TStreamGenerationLog final : public TGenerationLog {
   void Write(std::string_view text);
 
   std::FILE* out_;
-  std::FILE* problems_;
   std::string tail_;  // the last two bytes written: all AddLine looks at
 };
 

@@ -46,6 +46,22 @@ void WriteBlocks(TStream& out, const std::uint8_t* data, std::size_t blocks, std
 
 }  // namespace
 
+TDESBlock DESClosingBlock(std::span<const std::uint8_t> rest) {
+  TDESBlock block{};
+  std::copy(rest.begin(), rest.end(), block.begin());
+  block[7] = static_cast<std::uint8_t>(rest.size());
+  return block;
+}
+
+int DESClosingCount(const TDESBlock& block) {
+  const int count = block[7];
+  if (count > 7) return -1;
+  for (int i = count; i < 7; ++i) {
+    if (block[i] != 0) return -1;
+  }
+  return count;
+}
+
 void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt) {
   TDESContext context;
   InitEncryptDES(Key, context, Encrypt);
@@ -68,17 +84,17 @@ void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, 
 
   TDESBlock block{};
   if (Encrypt) {
-    // The rest of the input, zeros, and the count of the rest in byte 7.
     const auto rest = static_cast<std::size_t>(size % 8);
     if (rest > 0 && InStream.Read(block.data(), rest) < rest) RaiseInvalidFormat();
-    block[7] = static_cast<std::uint8_t>(rest);
+    block = DESClosingBlock(std::span(block.data(), rest));
     EncryptDES(context, block);
     OutStream.Write(block.data(), 8);
   } else {
     if (InStream.Read(block.data(), 8) < 8) RaiseInvalidFormat();
     EncryptDES(context, block);
-    if (block[7] > 7) RaiseInvalidFormat();  // a wrong key or a damaged file
-    OutStream.Write(block.data(), block[7]);
+    const int count = DESClosingCount(block);
+    if (count < 0) RaiseInvalidFormat();  // a wrong key or a damaged file
+    OutStream.Write(block.data(), static_cast<std::size_t>(count));
   }
 
   if (OnCipherProgress != nullptr) ReportProgress(InStream.Position(), size);

@@ -4,10 +4,12 @@
 // n + 1 ciphertext blocks of 8 bytes. Blocks 1..n are the input's whole blocks;
 // block n + 1 holds the r remaining bytes, zeros, and r in its byte 7. There is
 // no header, IV or checksum. Decrypting restores the input byte for byte; a last
-// block whose count byte exceeds 7 raises ECipherException "Invalid file format".
+// block that is no closing block (see DESClosingCount) raises ECipherException
+// "Invalid file format".
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "crypto/des.h"
@@ -15,11 +17,20 @@
 
 namespace tollvane {
 
+// The closing block before encryption: the `rest` (0 to 7 bytes), zeros, and
+// the count of the rest in byte 7.
+TDESBlock DESClosingBlock(std::span<const std::uint8_t> rest);
+
+// The count of a decrypted closing block, or -1 when it is none (a count
+// above 7, or a non-zero byte between the data and the count): the sign of a
+// wrong key or a damaged file.
+int DESClosingCount(const TDESBlock& block);
+
 // Progress hook, called with the input position and the input's total size
 // (each cut to 32 bits) after every `CipherProgressStep` bytes and at the end.
 using TProgressProc = void (*)(std::int32_t position, std::int32_t size);
-extern TProgressProc OnCipherProgress;      // empty at start
-extern std::int32_t CipherProgressStep;     // 64 at start
+extern TProgressProc OnCipherProgress;   // empty at start
+extern std::int32_t CipherProgressStep;  // 64 at start
 
 // Encrypts or decrypts `InStream`, which must stand at its start, into `OutStream`.
 void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt);

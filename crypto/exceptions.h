@@ -22,24 +22,31 @@ class ECipherException : public Exception {
   using Exception::Exception;
 };
 
-// A stream could not be opened, read or written.
+// A stream could not be opened, read or written. `ErrorCode()` is the
+// system's error number behind it (errno), 0 where there is none; the message
+// stays the one the user sees.
 class EStreamError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EStreamError(const std::string& message, int errorCode = 0)
+      : Exception(message), errorCode_(errorCode) {}
+  int ErrorCode() const { return errorCode_; }
+
+ private:
+  int errorCode_;
 };
 
 // "Cannot open file %s": an input file could not be opened.
 class EFOpenError : public EStreamError {
  public:
-  explicit EFOpenError(const std::string& fileName)
-      : EStreamError("Cannot open file " + fileName) {}
+  explicit EFOpenError(const std::string& fileName, int errorCode = 0)
+      : EStreamError("Cannot open file " + fileName, errorCode) {}
 };
 
 // "Cannot create file %s": an output file could not be created.
 class EFCreateError : public EStreamError {
  public:
-  explicit EFCreateError(const std::string& fileName)
-      : EStreamError("Cannot create file " + fileName) {}
+  explicit EFCreateError(const std::string& fileName, int errorCode = 0)
+      : EStreamError("Cannot create file " + fileName, errorCode) {}
 };
 
 }  // namespace tollvane

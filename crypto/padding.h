@@ -13,9 +13,6 @@
 
 namespace tollvane {
 
-// Largest staged text that is padded and encrypted with DES.
-inline constexpr std::size_t kMaxDESStagedBytes = 20000;
-
 // Number of bytes that padding adds to a text of `length` bytes.
 std::size_t PaddingLength(std::size_t length);
 

@@ -1,12 +1,9 @@
 #include "crypto/rc4.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/file_access.h"
 
 namespace tollvane {
 
@@ -53,41 +50,6 @@ class TKeystream {
   std::uint32_t j_;  // J of the last step
   std::uint32_t a_;  // S[i_], read ahead
 };
-
-// Reads up to `count` bytes from the start of `fileName`, retrying short
-// reads until `count` bytes or the end of the file. Returns the number read,
-// or -1 when the file cannot be opened or read.
-ssize_t ReadFileHead(const std::string& fileName, std::uint8_t* buffer, std::size_t count) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(fd, buffer + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return static_cast<ssize_t>(done);
-}
-
-// Writes all `count` bytes to `fd`, retrying short writes.
-bool WriteAll(int fd, const std::uint8_t* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(fd, buffer + done, count - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -136,24 +98,21 @@ void EncryptRC4(TRC4Context& Context, std::span<std::uint8_t> buffer) {
 
 bool RC4EncryptFile(const std::string& InFile, const std::string& OutFile,
                     std::string_view KeyText) {
-  // The whole output file in one buffer: the header, then the ciphertext.
-  std::array<std::uint8_t, kRC4FileHeader.size() + kRC4FileMaxInput> file;
-  std::memcpy(file.data(), kRC4FileHeader.data(), kRC4FileHeader.size());
-  const std::span<std::uint8_t> body(file.data() + kRC4FileHeader.size(), kRC4FileMaxInput);
-
-  const ssize_t got = ReadFileHead(InFile, body.data(), body.size());
-  if (got < 0) return false;
-  const std::span<std::uint8_t> text = body.first(static_cast<std::size_t>(got));
-
-  TRC4Context context;
-  InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(KeyText.data()), KeyText.size()});
-  EncryptRC4(context, text);
-
-  const int fd = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, file.data(), kRC4FileHeader.size() + text.size());
-  if (::close(fd) != 0) written = false;
-  return written;
+  int error = 0;
+  std::string bytes;
+  {
+    const TFileHandle in = OpenForReading(InFile, error);
+    if (error != 0) return false;
+    bytes.resize(kRC4FileMaxInput);
+    std::size_t got = 0;
+    if (ReadFull(in.Get(), bytes.data(), bytes.size(), got) != 0) return false;
+    bytes.resize(got);
+  }
+  TDeviceFile::EncryptPadded(emRC4, bytes, KeyText);
+  TFileHandle out = CreateOrTruncate(OutFile, error);
+  if (error != 0) return false;
+  const bool written = WriteAll(out.Get(), bytes) == 0;
+  return out.Close() == 0 && written;
 }
 
 }  // namespace tollvane

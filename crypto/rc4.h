@@ -1,7 +1,6 @@
-// The RC4 stream cipher, and the "$EN4" file format built on it.
-//
-// An RC4-encrypted file is the four bytes "$EN4" followed by the RC4
-// ciphertext of the plain bytes; nothing else (no length, no checksum).
+// The RC4 stream cipher, and the file routine that writes the "$EN4" format
+// (device_file.h): the four bytes "$EN4" followed by the RC4 ciphertext of the
+// plain bytes; nothing else (no length, no checksum).
 // The key is the key text's bytes; the empty key acts as the one-byte key 0x00.
 #pragma once
 
@@ -10,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace tollvane {
+#include "crypto/device_file.h"
 
-inline constexpr std::string_view kRC4FileHeader = "$EN4";
-// Most bytes of input that `RC4EncryptFile` reads and encrypts.
-inline constexpr std::size_t kRC4FileMaxInput = 3000;
+namespace tollvane {
 
 struct TRC4Context {
   std::uint32_t I;

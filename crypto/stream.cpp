@@ -1,40 +1,36 @@
-// File streams over POSIX descriptors, and memory streams.
+// File streams over the file-access layer, and memory streams.
 #include "crypto/stream.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "crypto/exceptions.h"
 
 namespace tollvane {
 
 TFileStream::TFileStream(const std::string& fileName, TMode mode) : fileName_(fileName) {
+  int error = 0;
   if (mode == fmOpenRead) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    file_ = OpenForReading(fileName, error);
     // A folder opens for reading on POSIX but is no file to read.
     struct stat info;
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
-      ::close(fd_);
-      fd_ = -1;
+    if (error == 0 && (::fstat(file_.Get(), &info) != 0 || S_ISDIR(info.st_mode))) {
+      error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     }
-    if (fd_ < 0) throw EFOpenError(fileName);
+    if (error != 0) throw EFOpenError(fileName, error);
   } else {
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw EFCreateError(fileName);
+    file_ = CreateOrTruncate(fileName, error);
+    if (error != 0) throw EFCreateError(fileName, error);
   }
 }
 
-TFileStream::~TFileStream() { ::close(fd_); }
-
 std::int64_t TFileStream::Size() const {
   struct stat info;
-  if (::fstat(fd_, &info) != 0) {
-    throw EStreamError("Cannot read the size of file " + fileName_ + ": " + std::strerror(errno));
+  if (::fstat(file_.Get(), &info) != 0) {
+    throw EStreamError("Cannot read the size of file " + fileName_ + ": " + ErrorText(errno),
+                       errno);
   }
   return info.st_size;
 }
@@ -42,32 +38,19 @@ std::int64_t TFileStream::Size() const {
 std::int64_t TFileStream::Position() const { return position_; }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // end of file, or a failure: deliver what arrived
-    done += static_cast<std::size_t>(n);
-  }
+  ReadFull(file_.Get(), buffer, count, done);  // a failure delivers what arrived
   position_ += static_cast<std::int64_t>(done);
   return done;
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-  const auto* in = static_cast<const std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      position_ += static_cast<std::int64_t>(done);
-      throw EStreamError("Cannot write file " + fileName_ + ": " +
-                         (n < 0 ? std::strerror(errno) : "nothing was written"));
-    }
-    done += static_cast<std::size_t>(n);
+  const int error =
+      WriteAll(file_.Get(), std::string_view(static_cast<const char*>(buffer), count));
+  if (error != 0) {
+    throw EStreamError("Cannot write file " + fileName_ + ": " + ErrorText(error), error);
   }
-  position_ += static_cast<std::int64_t>(done);
+  position_ += static_cast<std::int64_t>(count);
 }
 
 std::int64_t TMemoryStream::Size() const { return static_cast<std::int64_t>(bytes_.size()); }

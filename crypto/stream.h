@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_access.h"
+
 namespace tollvane {
 
 class TStream {
@@ -25,14 +27,12 @@ class TStream {
 
 // A file opened for reading (`fmOpenRead`) or created for writing (`fmCreate`).
 // Opening raises EFOpenError, creating raises EFCreateError, each naming the
-// path as passed. The descriptor is closed when the stream is destroyed.
+// path as passed, with the system's error number. The file is closed when the
+// stream is destroyed.
 class TFileStream : public TStream {
  public:
   enum TMode { fmOpenRead, fmCreate };
   TFileStream(const std::string& fileName, TMode mode);
-  ~TFileStream() override;
-  TFileStream(const TFileStream&) = delete;
-  TFileStream& operator=(const TFileStream&) = delete;
 
   std::int64_t Size() const override;
   std::int64_t Position() const override;
@@ -40,7 +40,7 @@ class TFileStream : public TStream {
   void Write(const void* buffer, std::size_t count) override;
 
  private:
-  int fd_ = -1;
+  TFileHandle file_;
   std::string fileName_;
   std::int64_t position_ = 0;
 };

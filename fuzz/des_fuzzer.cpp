@@ -3,7 +3,8 @@
 // Input: byte 0 sets the progress step (1 to 256 bytes), bytes 1 to 8 the key
 // (zero-filled when short), the rest is the data. Checks:
 //   - decrypting the data as an encrypted file either raises ECipherException
-//     or gives the whole blocks but the last and at most 7 bytes of the last;
+//     (no whole block, or a last block that is no closing block) or gives the
+//     whole blocks but the last and the counted bytes of the last;
 //   - encrypting gives one block more than the data's whole blocks, and
 //     decrypting that restores the data byte for byte;
 //   - the whole-block routine used on long runs (bitsliced) gives exactly
@@ -61,14 +62,15 @@ bool Transform(const TBytes& input, const TKey64& key, bool encrypt, TBytes& out
   return completed;
 }
 
-// The count byte of the last whole block, decrypted.
+// The count of the last whole block taken as the closing block, decrypted;
+// -1 when it is no closing block.
 int LastCount(const TBytes& data, const TKey64& key) {
   TDESContext context;
   InitEncryptDES(key, context, false);
   TDESBlock block;
   std::memcpy(block.data(), data.data() + (data.size() / 8 - 1) * 8, 8);
   EncryptDES(context, block);
-  return block[7];
+  return DESClosingCount(block);
 }
 
 void CheckBlockRoutines(const TBytes& data, const TKey64& key, bool encrypt) {
@@ -103,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(plain.size() >= 8);
     FUZZ_CHECK(decrypted.size() == whole - 8 + LastCount(plain, key));
   } else {
-    // Only no whole block at all, or a last block whose count byte is no count.
-    FUZZ_CHECK(plain.size() < 8 || LastCount(plain, key) > 7);
+    // Only no whole block at all, or a last block that is no closing block.
+    FUZZ_CHECK(plain.size() < 8 || LastCount(plain, key) < 0);
     FUZZ_CHECK(decrypted.size() == (whole == 0 ? 0 : whole - 8));
   }
 

@@ -26,11 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/des.h"
-#include "crypto/des_file.h"
+#include "crypto/device_file.h"
 #include "crypto/padding.h"
-#include "crypto/rc4.h"
-#include "crypto/stream.h"
 #include "fuzz/fuzz_check.h"
 #include "generator/generation_log.h"
 #include "generator/generation_run.h"
@@ -160,9 +157,6 @@ bool IsBlockDeviceText(std::string_view text, std::string_view templateText) {
   return lines <= MaxConfigLines;
 }
 
-// The RC4 text's header line "$TXT\r\n" as stored.
-constexpr std::string_view kTextHeader = "$TXT\r\r\n";
-
 // True when `padded` is some text, for which `valid` holds, and its padding.
 template <typename TValid>
 bool IsPadded(std::string_view padded, const TValid& valid) {
@@ -211,17 +205,10 @@ void CheckRun(const TRunResult& run, bool block) {
   FUZZ_CHECK(run.files.size() == static_cast<std::size_t>(run.summary.FilesWritten));
 }
 
-std::string DecryptDES(const std::string& bytes, const std::string& key) {
-  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  TMemoryStream out;
-  DESEncryptStream(in, out, DESKeyFromText(key), false);
-  return {out.Bytes().begin(), out.Bytes().end()};
-}
-
-std::string DecryptRC4(std::string bytes, const std::string& key) {
-  TRC4Context context;
-  InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
-  EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+// The padded text of a device file, or nothing when it does not decode.
+std::optional<std::string> Decode(TEncryptionMethod method, std::string bytes,
+                                  const std::string& key) {
+  if (TDeviceFile::Decode(method, bytes, key) != dfOk) return std::nullopt;
   return bytes;
 }
 
@@ -288,22 +275,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (desFile == des.files.end()) {
       FUZZ_CHECK(!desFits);
     } else {
-      const std::string decrypted = DecryptDES(desFile->second, key);
+      const std::optional<std::string> decoded = Decode(emDES, desFile->second, key);
+      FUZZ_CHECK(decoded.has_value());
+      const std::string& decrypted = *decoded;
       FUZZ_CHECK(desFile->second.size() == decrypted.size() + 8);
       FUZZ_CHECK(decrypted.size() % 8 == 0);
       FUZZ_CHECK(desFits ? decrypted == desPlain : IsPadded(decrypted, isDeviceText));
     }
-    const std::string rc4Plain = PadPlainText(std::string(kTextHeader) + text);
+    const std::string rc4Plain = PadPlainText(std::string(kRC4TextHeader) + text);
     const auto rc4File = rc4.files.find(name);
     const bool rc4Fits = rc4Plain.size() <= kRC4FileMaxInput;
     if (rc4File == rc4.files.end()) {
       FUZZ_CHECK(!rc4Fits);
     } else {
-      FUZZ_CHECK(rc4File->second.starts_with(kRC4FileHeader));
-      const std::string decrypted = DecryptRC4(rc4File->second.substr(4), key);
+      const std::optional<std::string> decoded = Decode(emRC4, rc4File->second, key);
+      FUZZ_CHECK(decoded.has_value());
+      const std::string& decrypted = *decoded;
       FUZZ_CHECK(decrypted.size() % 8 == 0 && decrypted.size() <= kRC4FileMaxInput);
       FUZZ_CHECK(rc4Fits ? decrypted == rc4Plain : IsPadded(decrypted, [&](std::string_view t) {
-        return t.starts_with(kTextHeader) && isDeviceText(t.substr(kTextHeader.size()));
+        return t.starts_with(kRC4TextHeader) && isDeviceText(t.substr(kRC4TextHeader.size()));
       }));
     }
   }

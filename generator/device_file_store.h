@@ -1,21 +1,37 @@
 // Where device files go. A device file is complete or absent, and an existing
 // file is never written over, whatever else happens at the same time.
 //
-// The disk store writes each file unnamed in its folder (or under a hidden
-// temporary name where the file system cannot do that) and links it into
-// place only when all its bytes are written: a link never replaces a file, so
-// a file created by someone else meanwhile stays, and a process killed in the
-// middle leaves no truncated file under a device's name.
+// The disk store creates each file with CreateNewFile (platform/new_file.h):
+// written without a name and linked into place only when all its bytes are
+// there, so a file created by someone else meanwhile stays, and a process
+// killed in the middle leaves no truncated file under a device's name.
+//
+// Every write answers with a `TWriteOutcome`, which keeps the system's error
+// number of a failure from the store up to the run and its front ends.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace tollvane {
 
-enum TPublishResult { prCreated, prExists, prFailed };
+enum TWriteStatus {
+  wsWritten,  // the device file was created
+  wsExists,   // something stood at its name already; nothing was written
+  wsFailed,   // it could not be created; `Error` says why where the system did
+  wsTooLong,  // its text is longer than the cipher takes; `Limit` is the most
+};
+
+struct TWriteOutcome {
+  TWriteStatus Status = wsWritten;
+  int Error = 0;          // wsFailed: the system's error number, 0 if none
+  std::size_t Limit = 0;  // wsTooLong: the largest text the method takes
+
+  // wsWritten for 0, wsExists for EEXIST, wsFailed with the error otherwise.
+  static TWriteOutcome FromError(int error);
+};
 
 class TDeviceFileStore {
  public:
@@ -23,35 +39,24 @@ class TDeviceFileStore {
   // True when something stands at `path` already (a file, a folder, a link).
   virtual bool Exists(const std::string& path) = 0;
   // Creates `path` holding exactly `bytes`; never replaces what stands there.
-  virtual TPublishResult Publish(const std::string& path, std::string_view bytes) = 0;
+  virtual TWriteOutcome Publish(const std::string& path, std::string_view bytes) = 0;
 };
 
 class TDiskDeviceFileStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override;
-  TPublishResult Publish(const std::string& path, std::string_view bytes) override;
-
- private:
-  TPublishResult PublishNamed(const std::string& folder, const std::string& path,
-                              std::string_view bytes);
-  bool tmpFileUnsupported_ = false;
+  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
 };
 
 // Writes nothing: answers as the disk store would for a run that had written
-// every file it was asked to. Counts how often each path was asked for.
+// every file it was asked to.
 class TDryRunDeviceFileStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override;
-  TPublishResult Publish(const std::string& path, std::string_view bytes) override;
-  // How often each path was asked for.
-  const std::unordered_map<std::string, int>& Requests() const { return requests_; }
+  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
 
  private:
-  std::unordered_map<std::string, int> requests_;
   std::unordered_set<std::string> written_;
 };
-
-// The folder part of a file path: up to and including its last "/", or "".
-std::string_view FolderOf(std::string_view path);
 
 }  // namespace tollvane

@@ -1,15 +1,14 @@
 #include "generator/device_writer.h"
 
-#include "generator/device_file_store.h"
 #include "generator/encryption_step.h"
 #include "generator/text_file.h"
+#include "platform/new_file.h"
 
 namespace tollvane {
 
 namespace {
 
 constexpr std::string_view kAccountKey = "ph1Realm1Active";
-constexpr std::string_view kRC4TextHeader = "$TXT\r\r\n";  // "$TXT\r\n" stored as text
 
 void AppendSetting(std::string& out, std::string_view name, std::string_view value) {
   out.append(name);
@@ -32,11 +31,11 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 
 }  // namespace
 
-bool TTemplateText::Load(const std::string& path) {
+int TTemplateText::Load(const std::string& path) {
   std::string text;
-  if (!ReadTextFile(path, text)) return false;
+  if (const int error = ReadTextFile(path, text)) return error;
   Assign(text);
-  return true;
+  return 0;
 }
 
 void TTemplateText::Assign(std::string_view text) {
@@ -93,39 +92,42 @@ std::string ParseErrorMessage(int lineNumber, std::string_view detail) {
   return message;
 }
 
+std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,
+                                TEncryptionMethod Method) {
+  switch (Outcome.Status) {
+    case wsWritten:
+      break;
+    case wsExists:
+      return ParseErrorMessage(
+          LineNumber,
+          "New Configuration File exist, Maybe duplicate MAC address in the input file !!!");
+    case wsFailed:
+      return ParseErrorMessage(LineNumber, "Cannot create file " + std::string(Path) + " !!!");
+    case wsTooLong:
+      return ParseErrorMessage(LineNumber, "Configuration too long for " +
+                                               std::string(Method == emRC4 ? "RC4" : "DES") +
+                                               " encryption (max " + std::to_string(Outcome.Limit) +
+                                               " bytes), file not created !!!");
+  }
+  return "";
+}
+
 TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
                                        const TGenerationSettings& Settings,
                                        const TTemplateText& Template, int LineNumber,
                                        TGenerationLog& Log, TDeviceFileStore& Store) {
-  static constexpr std::string_view kExistsDetail =
-      "New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
   const std::string path =
       BuildOutputPath(Settings.TemplatePath, Settings.FilePrefix, Entry.MacAddress);
-  if (Store.Exists(path)) {
-    Log.Append(ParseErrorMessage(LineNumber, kExistsDetail));
-    return woExists;
+  TWriteOutcome outcome{wsExists};
+  if (!Store.Exists(path)) {
+    thread_local std::string text;  // reused: one device's text at a time
+    BuildDeviceText(Entry, Template, Settings.Method, text);
+    outcome = EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
   }
-  thread_local std::string text;  // reused: one device's text at a time
-  BuildDeviceText(Entry, Template, Settings.Method, text);
-
-  const TEncryptOutcome outcome =
-      Settings.Method == emNone
-          ? OutcomeOf(Store.Publish(path, text))
-          : EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
-  switch (outcome) {
-    case eoCreated:
-      return woWritten;
-    case eoExists:
-      Log.Append(ParseErrorMessage(LineNumber, kExistsDetail));
-      return woExists;
-    case eoTooLong:
-      Log.Append(ParseErrorMessage(LineNumber, TooLongDetail(Settings.Method)));
-      return woFailed;
-    case eoFailed:
-      break;
+  if (outcome.Status != wsWritten) {
+    Log.Append(WriteOutcomeMessage(outcome, LineNumber, path, Settings.Method));
   }
-  Log.Append(ParseErrorMessage(LineNumber, "Cannot create file " + path + " !!!"));
-  return woFailed;
+  return outcome;
 }
 
 }  // namespace tollvane

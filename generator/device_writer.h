@@ -15,19 +15,19 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/device_file_store.h"
 #include "generator/generation_log.h"
 #include "generator/generation_run.h"
 #include "generator/mac_list_parser.h"
 
 namespace tollvane {
 
-class TDeviceFileStore;
-
 // The template of a run, read once and kept for every device.
 class TTemplateText {
  public:
-  // Reads the template as text. False when it cannot be opened or read.
-  bool Load(const std::string& path);
+  // Reads the template as text. 0, or the system's error number when it
+  // cannot be opened or read.
+  int Load(const std::string& path);
   // Takes `text` as the template's text as read (CR bytes already dropped).
   void Assign(std::string_view text);
 
@@ -49,12 +49,10 @@ std::string BuildOutputPath(std::string_view TemplatePath, std::string_view File
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out);
 
-enum TWriteOutcome { woWritten, woExists, woFailed };
-
 // Writes the device file of `Entry` unless it exists already. Logs, as
 // "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
-// file that cannot be created, and a text too long for the cipher. An
-// EFCreateError of the DES step passes through.
+// file that cannot be created, and a text too long for the cipher
+// (WriteOutcomeMessage). An EFCreateError of the DES step passes through.
 TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
                                        const TGenerationSettings& Settings,
                                        const TTemplateText& Template, int LineNumber,
@@ -62,5 +60,14 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
 
 // "Line parse error on line:" N " >>> " detail CR LF.
 std::string ParseErrorMessage(int lineNumber, std::string_view detail);
+
+// The log message for the outcome of writing `path` from line `LineNumber`;
+// empty for a file written. Details:
+//   wsExists   "New Configuration File exist, Maybe duplicate MAC address in the input file !!!"
+//   wsFailed   "Cannot create file " path " !!!"
+//   wsTooLong  "Configuration too long for DES encryption (max 20000 bytes), file not created !!!"
+//              (RC4: "... for RC4 encryption (max 3000 bytes) ...")
+std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,
+                                TEncryptionMethod Method);
 
 }  // namespace tollvane

@@ -1,6 +1,5 @@
 #include "generator/generation_run.h"
 
-#include "generator/device_file_store.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
 #include "generator/text_file.h"
@@ -15,54 +14,132 @@ constexpr std::string_view kMacListMissing =
     "MAC list file does not exist, please check it !!!\r\n";
 constexpr std::string_view kLineTooLong = "Line too long !!!";
 
+// One run: its inputs, its log, its store, its observer and its totals.
+class TRun {
+ public:
+  TRun(const TGenerationSettings& settings, TGenerationLog& log, TDeviceFileStore& store,
+       TGenerationObserver* observer)
+      : settings_(settings), log_(log), store_(store), observer_(observer) {}
+
+  TGenerationSummary Go();
+
+ private:
+  bool ProcessMacList(TTextLineReader& reader);
+  void Write(const TDeviceEntry& entry, int lineNumber);
+  void Message(TRunEvent event, std::string_view message);
+  void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
+                       std::string_view message);
+
+  const TGenerationSettings& settings_;
+  TGenerationLog& log_;
+  TDeviceFileStore& store_;
+  TGenerationObserver* observer_;
+  TTemplateText template_;
+  TMacListParser parser_;
+  TGenerationSummary summary_;
+};
+
+// Logs `message` and tells the observer of `event`.
+void TRun::Message(TRunEvent event, std::string_view message) {
+  log_.Append(message);
+  if (observer_ == nullptr) return;
+  event.Message = message;
+  observer_->OnEvent(event);
+}
+
+void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int error,
+                           std::string_view message) {
+  ++summary_.InputsMissing;
+  Message({.Kind = kind, .Path = path, .Error = error}, message);
+}
+
+void TRun::Write(const TDeviceEntry& entry, int lineNumber) {
+  const TWriteOutcome outcome =
+      WriteDeviceConfiguration(entry, settings_, template_, lineNumber, log_, store_);
+  switch (outcome.Status) {
+    case wsWritten:
+      ++summary_.FilesWritten;
+      break;
+    case wsExists:
+      ++summary_.FilesExisting;
+      break;
+    case wsFailed:
+    case wsTooLong:
+      ++summary_.LinesRejected;
+      break;
+  }
+  if (observer_ == nullptr) return;
+  const std::string path =
+      BuildOutputPath(settings_.TemplatePath, settings_.FilePrefix, entry.MacAddress);
+  const std::string message = WriteOutcomeMessage(outcome, lineNumber, path, settings_.Method);
+  const TRunEventKind kind = outcome.Status == wsWritten  ? reWritten
+                             : outcome.Status == wsExists ? reExisted
+                                                          : reFailed;
+  observer_->OnEvent({.Kind = kind,
+                      .LineNumber = lineNumber,
+                      .MacAddress = entry.MacAddress,
+                      .Path = path,
+                      .Error = outcome.Error,
+                      .Limit = outcome.Limit,
+                      .Message = message});
+}
+
 // Reads the list and acts on each line; false when the run was aborted.
-bool ProcessMacList(TTextLineReader& reader, const TGenerationSettings& settings,
-                    const TTemplateText& templateText, TMacListParser& parser, TGenerationLog& log,
-                    TDeviceFileStore& store, TGenerationSummary& summary) {
+bool TRun::ProcessMacList(TTextLineReader& reader) {
   std::string line;
   int lineNumber = 0;
   for (;;) {
     const TTextLineReader::TResult read = reader.Next(line);
     if (read == TTextLineReader::lrEnd) return true;
     if (read == TTextLineReader::lrError) {
-      log.Append(kMacListMissing);
-      ++summary.InputsMissing;
+      InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
       return true;
     }
     ++lineNumber;
     if (read == TTextLineReader::lrTooLong) {
-      log.Append(ParseErrorMessage(lineNumber, kLineTooLong));
-      ++summary.LinesRejected;
+      ++summary_.LinesRejected;
+      Message({.Kind = reRejected, .LineNumber = lineNumber},
+              ParseErrorMessage(lineNumber, kLineTooLong));
       continue;
     }
-    const TLineAction action = parser.ParseLine(line, lineNumber);
+    const TLineAction action = parser_.ParseLine(line, lineNumber);
     switch (action.Kind) {
       case laSkip:
         break;
       case laReject:
-        log.Append(ParseErrorMessage(lineNumber, action.Detail));
-        ++summary.LinesRejected;
+        ++summary_.LinesRejected;
+        Message({.Kind = reRejected, .LineNumber = lineNumber},
+                ParseErrorMessage(lineNumber, action.Detail));
         break;
       case laAbort:
-        log.Append(ParseErrorMessage(lineNumber, action.Detail));
-        ++summary.LinesRejected;
+        ++summary_.LinesRejected;
+        Message({.Kind = reAborted, .LineNumber = lineNumber},
+                ParseErrorMessage(lineNumber, action.Detail));
         return false;
       case laWrite:
-        switch (WriteDeviceConfiguration(action.Entry, settings, templateText, lineNumber, log,
-                                         store)) {
-          case woWritten:
-            ++summary.FilesWritten;
-            break;
-          case woExists:
-            ++summary.FilesExisting;
-            break;
-          case woFailed:
-            ++summary.LinesRejected;
-            break;
-        }
+        Write(action.Entry, lineNumber);
         break;
     }
   }
+}
+
+TGenerationSummary TRun::Go() {
+  if (const int error = template_.Load(settings_.TemplatePath)) {
+    InputUnreadable(reTemplateUnreadable, settings_.TemplatePath, error, kTemplateMissing);
+  } else {
+    TTextLineReader reader;
+    if (!reader.Open(settings_.MacListPath)) {
+      InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
+    } else if (!ProcessMacList(reader)) {
+      return summary_;  // aborted: no total line, no "# Done ! "
+    }
+  }
+  if (parser_.Format() == mfBlock) {
+    log_.Append("Total " + std::to_string(summary_.FilesWritten) + " files created");
+  }
+  log_.AddLine("# Done ! ");
+  summary_.Completed = true;
+  return summary_;
 }
 
 }  // namespace
@@ -74,28 +151,8 @@ TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
 }
 
 TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
-                                          TDeviceFileStore& Store) {
-  TGenerationSummary summary;
-  TMacListParser parser;
-  TTemplateText templateText;
-  if (!templateText.Load(Settings.TemplatePath)) {
-    Log.Append(kTemplateMissing);
-    ++summary.InputsMissing;
-  } else {
-    TTextLineReader reader;
-    if (!reader.Open(Settings.MacListPath)) {
-      Log.Append(kMacListMissing);
-      ++summary.InputsMissing;
-    } else if (!ProcessMacList(reader, Settings, templateText, parser, Log, Store, summary)) {
-      return summary;  // aborted: no total line, no "# Done ! "
-    }
-  }
-  if (parser.Format() == mfBlock) {
-    Log.Append("Total " + std::to_string(summary.FilesWritten) + " files created");
-  }
-  Log.AddLine("# Done ! ");
-  summary.Completed = true;
-  return summary;
+                                          TDeviceFileStore& Store, TGenerationObserver* Observer) {
+  return TRun(Settings, Log, Store, Observer).Go();
 }
 
 }  // namespace tollvane

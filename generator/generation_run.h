@@ -10,17 +10,21 @@
 //   every run not cut short: AddLine("# Done ! ")
 // An aborted run (bad block MAC address) ends after its message, without the
 // last two. An exception of the DES step passes through to the caller.
+//
+// The log is for people. Beside it the run tells an optional observer what
+// happened, as facts: one event per line it acted on and per input it could
+// not read, and the totals as its result.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "crypto/device_file.h"
+#include "generator/device_file_store.h"
 #include "generator/generation_log.h"
 
 namespace tollvane {
-
-class TDeviceFileStore;
-
-enum TEncryptionMethod { emDES, emRC4, emNone };
 
 struct TGenerationSettings {
   std::string TemplatePath;
@@ -40,11 +44,39 @@ struct TGenerationSummary {
   int Messages() const { return LinesRejected + FilesExisting + InputsMissing; }
 };
 
+enum TRunEventKind {
+  reWritten,             // an entry's device file was written
+  reExisted,             // an entry's device file existed already; nothing written
+  reFailed,              // an entry's device file could not be written (Error, Limit)
+  reRejected,            // a line of the list was rejected
+  reAborted,             // a bad MAC address in a block list ended the run
+  reTemplateUnreadable,  // the template could not be read (Error)
+  reMacListUnreadable,   // the MAC list could not be read (Error)
+};
+
+struct TRunEvent {
+  TRunEventKind Kind = reWritten;
+  int LineNumber = 0;             // the line of the list; 0 for an input
+  std::string_view MacAddress{};  // an entry's MAC address, as written
+  std::string_view Path{};        // the device file of an entry, or the input
+  int Error = 0;                  // the system's error number, where it gave one
+  std::size_t Limit = 0;          // reFailed for a text too long: the most the cipher takes
+  std::string_view Message{};     // what the run added to the log for it, if anything
+};
+
+class TGenerationObserver {
+ public:
+  virtual ~TGenerationObserver() = default;
+  virtual void OnEvent(const TRunEvent& Event) = 0;
+};
+
 // Runs one generation into the folder of `TemplatePath`, on disk.
 TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log);
 
-// The same run with its device files going to `Store` (a dry run, a test fake).
+// The same run with its device files going to `Store` (a dry run, a test
+// fake), telling `Observer` (if any) what it does.
 TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
-                                          TDeviceFileStore& Store);
+                                          TDeviceFileStore& Store,
+                                          TGenerationObserver* Observer = nullptr);
 
 }  // namespace tollvane

@@ -1,25 +1,11 @@
 #include "generator/text_file.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace tollvane {
 
 namespace {
 
 constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-// Reads up to `count` bytes, retrying on EINTR. -1 on error.
-ssize_t ReadSome(int fd, char* buffer, std::size_t count) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, count);
-    if (n >= 0 || errno != EINTR) return n;
-  }
-}
 
 // Drops the CR bytes of `bytes[from..]` in place; returns the new size, and
 // cuts at a Ctrl-Z, setting `sawCtrlZ`.
@@ -39,28 +25,18 @@ std::size_t CleanText(std::string& bytes, std::size_t from, bool& sawCtrlZ) {
 
 }  // namespace
 
-bool ReadTextFile(const std::string& path, std::string& text) {
+int ReadTextFile(const std::string& path, std::string& text) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  bool sawCtrlZ = false;
-  while (!sawCtrlZ) {
-    const std::size_t old = text.size();
-    text.resize(old + kReadChunk);
-    const ssize_t n = ReadSome(fd, text.data() + old, kReadChunk);
-    if (n < 0) {
-      ok = false;
-      text.resize(old);
-      break;
-    }
-    text.resize(old + static_cast<std::size_t>(n));
-    if (n == 0) break;
-    text.resize(CleanText(text, old, sawCtrlZ));
+  int error = 0;
+  const TFileHandle file = OpenForReading(path, error);
+  if (error == 0) error = ReadToEnd(file.Get(), text);
+  if (error != 0) {
+    text.clear();
+    return error;
   }
-  ::close(fd);
-  if (!ok) text.clear();
-  return ok;
+  bool sawCtrlZ = false;
+  text.resize(CleanText(text, 0, sawCtrlZ));
+  return 0;
 }
 
 void AppendAsCrLf(std::string& out, std::string_view text) {
@@ -79,32 +55,27 @@ void AppendAsCrLf(std::string& out, std::string_view text) {
 
 TTextLineReader::TTextLineReader(std::size_t maxLineLength) : maxLineLength_(maxLineLength) {}
 
-TTextLineReader::~TTextLineReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool TTextLineReader::Open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd_ >= 0;
+  file_ = OpenForReading(path, error_);
+  return error_ == 0;
 }
 
 // Reads the next chunk behind the unread bytes. False at the end of the data.
 bool TTextLineReader::Fill() {
-  if (eof_ || failed_) return false;
+  if (eof_ || error_ != 0) return false;
   if (begin_ > 0) {
     buffer_.erase(0, begin_);
     begin_ = 0;
   }
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kReadChunk);
-  const ssize_t n = ReadSome(fd_, buffer_.data() + old, kReadChunk);
-  if (n <= 0) {
-    buffer_.resize(old);
-    if (n < 0) failed_ = true;
+  std::size_t n = 0;
+  error_ = ReadSome(file_.Get(), buffer_.data() + old, kReadChunk, n);
+  buffer_.resize(old + n);
+  if (n == 0) {
     eof_ = true;
     return false;
   }
-  buffer_.resize(old + static_cast<std::size_t>(n));
   buffer_.resize(CleanText(buffer_, old, eof_));
   return true;
 }
@@ -129,7 +100,7 @@ TTextLineReader::TResult TTextLineReader::Next(std::string& line) {
     }
     const std::size_t pending = buffer_.size() - begin_;
     if (!Fill()) {
-      if (failed_) return lrError;
+      if (error_ != 0) return lrError;
       if (tooLong) {
         buffer_.clear();
         begin_ = 0;

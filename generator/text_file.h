@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
+
 namespace tollvane {
 
-// Reads the whole text of `path`. False when it cannot be opened or read (a
-// folder, say); `text` is then empty.
-bool ReadTextFile(const std::string& path, std::string& text);
+// Reads the whole text of `path`. 0, or the system's error number when it
+// cannot be opened or read (EISDIR for a folder, say); `text` is then empty.
+int ReadTextFile(const std::string& path, std::string& text);
 
 // Appends `text` to `out` with every LF stored as CR LF.
 void AppendAsCrLf(std::string& out, std::string_view text);
@@ -26,12 +28,11 @@ class TTextLineReader {
   static constexpr std::size_t kDefaultMaxLineLength = std::size_t{1} << 20;
 
   explicit TTextLineReader(std::size_t maxLineLength = kDefaultMaxLineLength);
-  ~TTextLineReader();
-  TTextLineReader(const TTextLineReader&) = delete;
-  TTextLineReader& operator=(const TTextLineReader&) = delete;
 
-  // False when the file cannot be opened for reading.
+  // False when the file cannot be opened for reading; Error() says why.
   bool Open(const std::string& path);
+  // The system's error number of a failed Open or read; 0 if none.
+  int Error() const { return error_; }
 
   enum TResult { lrLine, lrTooLong, lrEnd, lrError };
   // The next line with its LF, if it has one. lrEnd after the last line;
@@ -41,12 +42,12 @@ class TTextLineReader {
  private:
   bool Fill();
 
-  int fd_ = -1;
+  TFileHandle file_;
+  int error_ = 0;
   std::size_t maxLineLength_;
   std::string buffer_;
   std::size_t begin_ = 0;  // first unread byte of buffer_
   bool eof_ = false;       // no more data: end of file or the first Ctrl-Z
-  bool failed_ = false;
 };
 
 }  // namespace tollvane

@@ -101,6 +101,19 @@ class RolloutSafetyTest : public ::testing::Test {
          "--method", method, "--key-file", dir.File("key")},
         dir.File("log-" + tag), dir.File("err-" + tag));
   }
+  // Waits (at most 30 s) until the output folder holds more than the template.
+  void WaitForFirstDeviceFile() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int entries = 0;
+      for (auto it = fs::directory_iterator(out); it != fs::directory_iterator() && entries < 2;
+           ++it) {
+        ++entries;
+      }
+      if (entries >= 2) return;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
   bool TmpFileSupported() const {
     const int fd = ::open(out.c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (fd < 0) return false;
@@ -167,7 +180,10 @@ TEST_F(RolloutSafetyTest, KilledRunsLeaveOnlyWholeFilesAndARerunFinishes) {
     int cutShort = 0;  // kills that left the roll-out part done
     for (int round = 0; round < 6; ++round) {
       const TChild child = Start(method, "killed");
-      const int delayMs = std::uniform_int_distribution<int>(2, 80)(random);
+      // The kill lands a random moment after the first device file appears,
+      // however long the start takes on a busy machine.
+      WaitForFirstDeviceFile();
+      const int delayMs = std::uniform_int_distribution<int>(0, 60)(random);
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
       ::kill(child.pid, SIGKILL);
       const TChildResult killed = testing::WaitChild(child);

@@ -1,5 +1,7 @@
 #include "generator/device_writer.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "crypto/exceptions.h"
@@ -96,10 +98,12 @@ TEST(DeviceTextTest, LongTemplateLinesStayWhole) {
 
 class WriteDeviceTest : public ::testing::Test {
  protected:
-  TWriteOutcome Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
+  TWriteStatus Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
-    return WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    last = WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    return last.Status;
   }
+  TWriteOutcome last;
   TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone};
   TTemplateText templateText;
   TStringGenerationLog log;
@@ -108,10 +112,10 @@ class WriteDeviceTest : public ::testing::Test {
 
 TEST_F(WriteDeviceTest, WritesTheFileOnce) {
   templateText.Assign("ph1Realm1Active=1\n");
-  EXPECT_EQ(Write(CommaEntry(false)), woWritten);
+  EXPECT_EQ(Write(CommaEntry(false)), wsWritten);
   EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
   EXPECT_EQ(log.Text(), "");
-  EXPECT_EQ(Write(CommaEntry(true)), woExists);
+  EXPECT_EQ(Write(CommaEntry(true)), wsExists);
   EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
   EXPECT_EQ(log.Text(),
             "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
@@ -119,17 +123,19 @@ TEST_F(WriteDeviceTest, WritesTheFileOnce) {
 }
 
 TEST_F(WriteDeviceTest, FileCreatedMeanwhileIsReportedAsExisting) {
-  store.publishResult = prExists;
-  EXPECT_EQ(Write(CommaEntry(false)), woExists);
+  store.publishError = EEXIST;
+  EXPECT_EQ(Write(CommaEntry(false)), wsExists);
   EXPECT_EQ(log.Text(),
             "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
             "address in the input file !!!\r\n");
 }
 
-TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDES) {
-  store.publishResult = prFailed;
-  EXPECT_EQ(Write(BlockEntry()), woFailed);
-  EXPECT_EQ(Write(BlockEntry(), emRC4), woFailed);
+TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDESWithItsReason) {
+  store.publishError = ENOSPC;
+  EXPECT_EQ(Write(BlockEntry()), wsFailed);
+  EXPECT_EQ(last.Error, ENOSPC);
+  EXPECT_EQ(Write(BlockEntry(), emRC4), wsFailed);
+  EXPECT_EQ(last.Error, ENOSPC);
   const std::string message =
       "Line parse error on line:7 >>> Cannot create file /cfg/001122AABBCC.dat !!!\r\n";
   EXPECT_EQ(log.Text(), message + message);
@@ -138,6 +144,7 @@ TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDES) {
     FAIL() << "no exception";
   } catch (const EFCreateError& e) {
     EXPECT_STREQ(e.what(), "Cannot create file /cfg/001122AABBCC.dat");
+    EXPECT_EQ(e.ErrorCode(), ENOSPC);
   }
 }
 
@@ -157,9 +164,12 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
     templateText.Assign(std::string(c.stagedLength - header - 2, 'x') + "\n");
     store.files.clear();
     const std::string before = log.Text();
-    EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? woWritten : woFailed)
+    EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? wsWritten : wsTooLong)
         << c.stagedLength;
     EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
+    if (!c.written) {
+      EXPECT_EQ(last.Limit, c.method == emDES ? 20000u : 3000u);
+    }
     const std::string cipher = c.method == emDES ? "DES" : "RC4";
     const std::string max = c.method == emDES ? "20000" : "3000";
     EXPECT_EQ(log.Text().substr(before.size()),

@@ -11,16 +11,16 @@ namespace tollvane::testing {
 class TFakeStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override { return files.contains(path) || existsOnCheck; }
-  TPublishResult Publish(const std::string& path, std::string_view bytes) override {
-    if (publishResult != prCreated) return publishResult;
-    if (files.contains(path)) return prExists;
+  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override {
+    if (publishError != 0) return TWriteOutcome::FromError(publishError);
+    if (files.contains(path)) return {wsExists};
     files[path] = bytes;
-    return prCreated;
+    return {};
   }
 
   std::map<std::string, std::string> files;
-  bool existsOnCheck = false;                // Exists() says yes for every path
-  TPublishResult publishResult = prCreated;  // forced answer of Publish()
+  bool existsOnCheck = false;  // Exists() says yes for every path
+  int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
 };
 
 }  // namespace tollvane::testing

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "crypto/des_file.h"
 #include "crypto/rc4.h"
@@ -139,7 +141,7 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
   dir.Write("std.cfg", kTemplate);
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");
   testing::TFakeStore store;
-  store.publishResult = prFailed;
+  store.publishError = EACCES;
   TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone};
   const TGenerationSummary summary = GenerateConfigurations(settings, log, store);
   EXPECT_EQ(log.Text(), "Line parse error on line:1 >>> Cannot create file " +
@@ -148,6 +150,65 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
                             dir.File("001122AABBCD.dat") + " !!!\r\n# Done ! \r\n");
   EXPECT_TRUE(summary.Completed);
   EXPECT_EQ(summary.LinesRejected, 2);
+}
+
+// Records the run's events as one line of text each.
+class TEventRecorder final : public TGenerationObserver {
+ public:
+  void OnEvent(const TRunEvent& e) override {
+    static const char* const kKinds[] = {"written", "existed",  "failed", "rejected",
+                                         "aborted", "template", "maclist"};
+    events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
+                     std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
+                     std::to_string(e.Limit) + " | " + std::string(e.Message));
+    log += e.Message;
+  }
+  std::vector<std::string> events;
+  std::string log;  // the messages of the events, which must be every message of the log
+};
+
+TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
+  dir.Write("std.cfg", std::string(3000, 'x'));  // too long for RC4 with the accounts
+  dir.Write("list.txt",
+            "001122aabbcc,A,1,2,p\nbad line\n001122AABBCC,A,1,2,p\n001122aabbcc,A,1,2,p\n");
+  testing::TFakeStore store;
+  store.files[dir.File("001122AABBCC.dat")] = "there";
+  TEventRecorder recorder;
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emRC4};
+  GenerateConfigurations(settings, log, store, &recorder);
+  const std::string tooLong =
+      "Configuration too long for RC4 encryption (max 3000 bytes), file not created !!!\r\n";
+  EXPECT_EQ(
+      recorder.events,
+      (std::vector<std::string>{
+          "failed 1 [001122aabbcc] error 0 limit 3000 | Line parse error on line:1 >>> " + tooLong,
+          "rejected 2 [] error 0 limit 0 | Line parse error on line:2 >>> bad line\n\r\n",
+          "existed 3 [001122AABBCC] error 0 limit 0 | Line parse error on line:3" + kExistsDetail,
+          "failed 4 [001122aabbcc] error 0 limit 3000 | Line parse error on line:4 >>> " +
+              tooLong}));
+  EXPECT_EQ(recorder.log + "# Done ! \r\n", log.Text());
+
+  // A failed create carries the system's reason; a missing input its own.
+  store.publishError = ENOSPC;
+  settings.Method = emNone;
+  dir.Write("std.cfg", "k=v\n");
+  dir.Write("list.txt", "001122334455,A,1,2,p\n");
+  recorder.events.clear();
+  GenerateConfigurations(settings, log, store, &recorder);
+  settings.MacListPath = dir.File("missing.txt");
+  GenerateConfigurations(settings, log, store, &recorder);
+  settings.TemplatePath = dir.Path().string();  // a folder
+  GenerateConfigurations(settings, log, store, &recorder);
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{
+                "failed 1 [001122334455] error " + std::to_string(ENOSPC) +
+                    " limit 0 | Line parse error on line:1 >>> Cannot create file " +
+                    dir.File("001122334455.dat") + " !!!\r\n",
+                "maclist 0 [] error " + std::to_string(ENOENT) +
+                    " limit 0 | MAC list file does not exist, please check it !!!\r\n",
+                "template 0 [] error " + std::to_string(EISDIR) +
+                    " limit 0 | Standard configuration file does not exist, please check it "
+                    "!!!\r\n"}));
 }
 
 TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {

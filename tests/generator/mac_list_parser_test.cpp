@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct CommaCase {
   std::string line;
   std::string expected;
 };
+
+// The printout of a case (part of its CTest name) is its name, never the
+// bytes of the object.
+void PrintTo(const CommaCase& c, std::ostream* os) { *os << c.name; }
 
 class CommaLineTest : public ::testing::TestWithParam<CommaCase> {};
 

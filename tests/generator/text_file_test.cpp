@@ -1,5 +1,7 @@
 #include "generator/text_file.h"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +33,7 @@ TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
                                      "a\r\nb\rc\r\r\n\x1a"
                                      "after\n");
   std::string text;
-  ASSERT_TRUE(ReadTextFile(path, text));
+  ASSERT_EQ(ReadTextFile(path, text), 0);
   EXPECT_EQ(text, "a\nbc\n");
   EXPECT_EQ(ReadLines(path, 100), (std::vector<std::string>{"a\n", "bc\n"}));
 }
@@ -39,11 +41,12 @@ TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
 TEST(TextFileTest, MissingFileOrFolderCannotBeRead) {
   TScratchDir dir;
   std::string text = "old";
-  EXPECT_FALSE(ReadTextFile(dir.File("missing"), text));
+  EXPECT_EQ(ReadTextFile(dir.File("missing"), text), ENOENT);
   EXPECT_EQ(text, "");
-  EXPECT_FALSE(ReadTextFile(dir.Path().string(), text));
+  EXPECT_EQ(ReadTextFile(dir.Path().string(), text), EISDIR);
   TTextLineReader reader;
   EXPECT_FALSE(reader.Open(dir.File("missing")));
+  EXPECT_EQ(reader.Error(), ENOENT);
   EXPECT_EQ(ReadLines(dir.Path().string(), 100), (std::vector<std::string>{"<error>"}));
 }
 

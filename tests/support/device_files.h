@@ -1,18 +1,14 @@
 // What tests of whole runs share: MAC addresses of made-up telephones, the
 // log's "exists" detail, and reading an encrypted device file back with the
-// library's own ciphers (each checked against OpenSSL in the cipher tests).
+// library's own device file format (its ciphers are checked against OpenSSL in
+// the cipher tests).
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "crypto/des.h"
-#include "crypto/des_file.h"
-#include "crypto/rc4.h"
-#include "crypto/stream.h"
+#include "crypto/device_file.h"
 
 namespace tollvane::testing {
 
@@ -26,23 +22,17 @@ inline std::string TestMac(int i) {
   return mac;
 }
 
-// The plain bytes of a device file: DES per its file format, RC4 behind
-// "$EN4" ("<no $EN4>" when the header is missing), "none" as they are.
+inline TEncryptionMethod MethodNamed(std::string_view method) {
+  return method == "des" ? emDES : method == "rc4" ? emRC4 : emNone;
+}
+
+// The padded text of a device file of `method` ("des", "rc4", "none"), or
+// "<" + the decoding error + ">" when it is no such device file.
 inline std::string DecryptDeviceFile(std::string_view method, std::string bytes,
                                      std::string_view key) {
-  if (method == "none") return bytes;
-  if (method == "rc4") {
-    if (!bytes.starts_with(kRC4FileHeader)) return "<no $EN4>";
-    bytes.erase(0, kRC4FileHeader.size());
-    TRC4Context context;
-    InitEncryptRC4(context, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
-    EncryptRC4(context, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
-    return bytes;
-  }
-  TMemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  TMemoryStream out;
-  DESEncryptStream(in, out, DESKeyFromText(key), false);
-  return {out.Bytes().begin(), out.Bytes().end()};
+  const TEncryptionMethod m = MethodNamed(method);
+  const TDeviceFileError error = TDeviceFile::Decode(m, bytes, key);
+  return error == dfOk ? bytes : "<" + TDeviceFile::Describe(error, m) + ">";
 }
 
 }  // namespace tollvane::testing

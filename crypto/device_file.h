@@ -1,0 +1,75 @@
+// The device file format, for each method, in both directions.
+//
+// A device file holds the plain text of one telephone's configuration (the
+// staged text: the template and the telephone's lines, CR LF line ends; for
+// RC4 it begins with the line "$TXT" CR CR LF). By method:
+//
+//   emNone  the staged text as it is.
+//   emDES   the staged text (at most 20000 bytes) padded to whole 8-byte
+//           blocks, in the DES file format (des_file.h): its ECB blocks, then
+//           the closing block of eight zero bytes, encrypted. Length: the
+//           padded text + 8, at most 20016 bytes.
+//   emRC4   "$EN4", then the RC4 ciphertext of the padded text (at most 3000
+//           bytes). Length: at most 3004 bytes.
+//
+// Padding (padding.h) adds spaces and CR LF up to a multiple of 8 bytes. The
+// key text reaches DES as its first 8 bytes, zero-filled, and RC4 whole.
+//
+// Decoding gives back the padded text. What it can tell: a file of another
+// method or of no device format, a wrong key (through the closing block of a
+// DES file and the "$TXT" line of an RC4 file), a file cut short, a file larger
+// than any device file. What it cannot: a change in the middle of a file of
+// the right size, which decrypts to other text without a sign.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+enum TEncryptionMethod { emDES, emRC4, emNone };
+
+// The header of an RC4 device file.
+inline constexpr std::string_view kRC4FileHeader = "$EN4";
+// The first line of every RC4 device text: "$TXT\r\n" stored as text.
+inline constexpr std::string_view kRC4TextHeader = "$TXT\r\r\n";
+// Largest staged text that DES encrypts; longer ones are refused, never cut.
+inline constexpr std::size_t kMaxDESStagedBytes = 20000;
+// Largest padded text that RC4 encrypts (and most bytes `RC4EncryptFile` reads).
+inline constexpr std::size_t kRC4FileMaxInput = 3000;
+
+enum TDeviceFileError {
+  dfOk,
+  dfNotThisMethod,  // RC4: no "$EN4" header; DES: no whole number of blocks
+  dfWrongKey,       // the closing block (DES) or the "$TXT" line (RC4) is not there
+  dfTruncated,      // shorter than any device file, or cut inside a block
+  dfTooLarge,       // larger than any device file of the method can be
+};
+
+class TDeviceFile {
+ public:
+  // The largest text `Encode` takes: staged bytes for DES, padded bytes for
+  // RC4; 0 for no limit (emNone).
+  static std::size_t TextLimit(TEncryptionMethod Method);
+  // The largest device file of the method; 0 for no limit (emNone).
+  static std::size_t MaxFileSize(TEncryptionMethod Method);
+
+  // Turns the staged text `Text` into the bytes of the device file, in place.
+  // False, with `Text` unchanged, when the text is longer than TextLimit.
+  static bool Encode(TEncryptionMethod Method, std::string& Text, std::string_view KeyText);
+
+  // Turns the bytes of a device file back into its padded text, in place.
+  // On an error `Bytes` holds nothing of use.
+  static TDeviceFileError Decode(TEncryptionMethod Method, std::string& Bytes,
+                                 std::string_view KeyText);
+
+  // Encrypts whole text without padding or limit: RC4 gets "$EN4" in front;
+  // DES requires a multiple of 8 bytes and gains the closing block.
+  static void EncryptPadded(TEncryptionMethod Method, std::string& Text, std::string_view KeyText);
+
+  // A sentence on a decoding error, for people.
+  static std::string Describe(TDeviceFileError Error, TEncryptionMethod Method);
+};
+
+}  // namespace tollvane

@@ -1,0 +1,127 @@
+#include "platform/file_access.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tollvane {
+
+TFileHandle::~TFileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int TFileHandle::Release() { return std::exchange(fd_, -1); }
+
+int TFileHandle::Close() {
+  if (fd_ < 0) return 0;
+  // close(2) is not retried after EINTR: the descriptor is gone either way.
+  return ::close(Release()) == 0 ? 0 : errno;
+}
+
+TFileHandle OpenForReading(const std::string& path, int& error) {
+  TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  error = file.IsOpen() ? 0 : errno;
+  return file;
+}
+
+TFileHandle CreateOrTruncate(const std::string& path, int& error) {
+  TFileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  error = file.IsOpen() ? 0 : errno;
+  return file;
+}
+
+TFileHandle OpenRegularFileForReading(const std::string& path, int& error) {
+  TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.IsOpen()) {
+    error = errno;
+    return file;
+  }
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) {
+    error = errno;
+    return {};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return {};
+  }
+  // Reads of a regular file never wait; blocking mode keeps them plain.
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  error = 0;
+  return file;
+}
+
+int ReadSome(int fd, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, count);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+int ReadFull(int fd, void* buffer, std::size_t count, std::size_t& got) {
+  auto* out = static_cast<char*>(buffer);
+  got = 0;
+  while (got < count) {
+    std::size_t n = 0;
+    if (const int error = ReadSome(fd, out + got, count - got, n)) return error;
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+int ReadToEnd(int fd, std::string& out, std::size_t limit) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::size_t start = out.size();
+  for (;;) {
+    const std::size_t read = out.size() - start;
+    // One byte beyond the limit tells "more than the limit" from "exactly it".
+    const std::size_t room = limit - std::min(limit, read);
+    const std::size_t want =
+        std::min(kChunk, room == std::numeric_limits<std::size_t>::max() ? room : room + 1);
+    const std::size_t old = out.size();
+    out.resize(old + want);
+    std::size_t n = 0;
+    const int error = ReadSome(fd, out.data() + old, want, n);
+    out.resize(old + n);
+    if (error != 0) return error;
+    if (out.size() - start > limit) return EFBIG;
+    if (n == 0) return 0;
+  }
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+}  // namespace tollvane

@@ -1,0 +1,67 @@
+// Raw file access: an owned descriptor, and reads and writes that finish their
+// job. Every failure is answered with the system's error number (errno), so a
+// caller can tell a full disk from a missing folder; 0 means success.
+//
+// Reads and writes retry when a signal interrupts them (EINTR) and go on after
+// a short count; nothing here buffers or translates bytes.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+// A file descriptor that closes itself. Move-only.
+class TFileHandle {
+ public:
+  TFileHandle() = default;
+  explicit TFileHandle(int fd) : fd_(fd) {}
+  ~TFileHandle();
+  TFileHandle(TFileHandle&& other) noexcept : fd_(other.Release()) {}
+  TFileHandle& operator=(TFileHandle&& other) noexcept;
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  int Release();
+  // Closes now; the error of close(2), which may report a write that failed late.
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` read-only; `error` gets errno when it fails.
+TFileHandle OpenForReading(const std::string& path, int& error);
+
+// How an input is opened that must be a regular file: without waiting (a FIFO
+// answers at once), then checked. Anything but a regular file fails with
+// EISDIR for a folder and EINVAL otherwise.
+TFileHandle OpenRegularFileForReading(const std::string& path, int& error);
+
+// Creates `path` for reading and writing, or empties the file that is there,
+// with permission bits 0666 less the umask.
+TFileHandle CreateOrTruncate(const std::string& path, int& error);
+
+// Reads up to `count` bytes; `got` is how many arrived (fewer only at the end
+// of the data).
+int ReadFull(int fd, void* buffer, std::size_t count, std::size_t& got);
+
+// Reads what one read(2) delivers (0 at the end of the data) into `buffer`.
+int ReadSome(int fd, void* buffer, std::size_t count, std::size_t& got);
+
+// Appends the rest of `fd` to `out`. More than `limit` bytes fail with EFBIG,
+// after reading no more than `limit` + 1 of them.
+int ReadToEnd(int fd, std::string& out,
+              std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Writes all of `bytes`.
+int WriteAll(int fd, std::string_view bytes);
+
+// The system's text for an error number ("No space left on device").
+std::string ErrorText(int error);
+
+}  // namespace tollvane

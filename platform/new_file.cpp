@@ -1,0 +1,109 @@
+#include "platform/new_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_access.h"
+
+namespace tollvane {
+
+namespace {
+
+// Cleared once the folder's file system turns out not to make unnamed files.
+std::atomic<bool> tmpFileSupported{true};
+
+std::string FolderForOpen(std::string_view path) {
+  const std::string_view folder = FolderOf(path);
+  return folder.empty() ? std::string(".") : std::string(folder);
+}
+
+// Moves `from` to `to` unless something stands at `to`. 0, EEXIST or errno.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // File systems without hard links (FAT, some network shares).
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
+// A name no earlier run can have left behind: 64 random bits.
+std::string TemporaryName(const std::string& folder) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char name[40];
+  std::snprintf(name, sizeof name, "/.tollvane-%016llx.tmp",
+                static_cast<unsigned long long>(random()));
+  return folder + name;
+}
+
+// Through a hidden temporary name, created exclusively and retried on a clash.
+int CreateThroughNamedFile(const std::string& folder, const std::string& path,
+                           std::string_view bytes, unsigned permissions) {
+  std::string temp;
+  TFileHandle file;
+  for (int attempt = 0; attempt < 16 && !file.IsOpen(); ++attempt) {
+    temp = TemporaryName(folder);
+    file = TFileHandle(::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, permissions));
+    if (!file.IsOpen() && errno != EEXIST) return errno;
+  }
+  if (!file.IsOpen()) return EEXIST;
+  int error = WriteAll(file.Get(), bytes);
+  if (const int closed = file.Close(); error == 0) error = closed;
+  if (error == 0) error = MoveNoReplace(temp, path);
+  if (error != 0) ::unlink(temp.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+int CheckCanCreate(const std::string& path) {
+  return ::access(FolderForOpen(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions) {
+  const std::string folder = FolderForOpen(path);
+#ifdef O_TMPFILE
+  if (tmpFileSupported.load(std::memory_order_relaxed)) {
+    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+    if (!file.IsOpen()) {
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    } else {
+      int error = WriteAll(file.Get(), bytes);
+      if (error == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          file.Close();  // named and whole: what close might say no longer matters
+          return 0;
+        }
+        error = errno;
+        // No /proc to link the file through (a chroot, say): use names.
+        if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
+      } else {
+        return error;
+      }
+    }
+    tmpFileSupported.store(false, std::memory_order_relaxed);
+  }
+#endif
+  return CreateThroughNamedFile(folder, path, bytes, permissions);
+}
+
+}  // namespace tollvane

@@ -1,0 +1,33 @@
+// Files that appear whole or not at all, and never in place of another.
+//
+// `CreateNewFile` writes the bytes into a file without a name in the target's
+// folder (O_TMPFILE; where the file system cannot make one, a hidden file
+// with a random name) and gives it its name only when every byte is written:
+// a link never replaces anything, so whatever stands at the name meanwhile
+// stays, and a process killed in the middle leaves no partial file under it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+// True when anything stands at `path`: a file, a folder, a link (even a
+// dangling one), a device.
+bool PathExists(const std::string& path);
+
+// Creates `path` holding exactly `bytes`, with permission bits `permissions`
+// less the umask. 0 on success; EEXIST when something stands at `path` (which
+// is then left as it was); otherwise the system's error number, with nothing
+// left behind.
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666);
+
+// Whether `CreateNewFile(path, ...)` could create the file, judged without
+// writing: 0, or the error number it would meet (a folder that is missing or
+// that this process may not write into).
+int CheckCanCreate(const std::string& path);
+
+// The folder part of a file path: up to and including its last "/", or "".
+std::string_view FolderOf(std::string_view path);
+
+}  // namespace tollvane

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
+#include "cli/messages.h"
 #include "crypto/device_file.h"
 #include "crypto/exceptions.h"
 #include "generator/device_file_store.h"
@@ -16,20 +17,19 @@ namespace tollvane::cli {
 
 namespace {
 
-// The padded text of the device file `input`; the bytes are read only up to
-// the size of the largest device file of the method.
+// The padded text of the device file `input` ("-": standard input); the bytes
+// are read only up to the size of the largest device file of the method.
 std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method,
                               std::string_view keyText) {
   int error = 0;
-  const TFileHandle file = OpenForReading(input, error);
-  if (error != 0) throw EFOpenError(input, error);
+  const TFileHandle file = input == "-" ? OpenStandardInput(error) : OpenForReading(input, error);
   std::string bytes;
-  error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
+  if (error == 0) error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
   TDeviceFileError decoded = dfTooLarge;
   if (error == 0) {
     decoded = TDeviceFile::Decode(method, bytes, keyText);
   } else if (error != EFBIG) {
-    throw EStreamError("Cannot read file " + input + ": " + ErrorText(error), error);
+    throw EStreamError(ErrorText(error), error, input == "-" ? "standard input" : input);
   }
   if (decoded != dfOk) throw ECipherException(TDeviceFile::Describe(decoded, method));
   return bytes;
@@ -39,7 +39,7 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
   if (options.Output.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0) {
-      throw EStreamError("Cannot write to standard output");
+      throw EStreamError("cannot write the output: " + ErrorText(errno), errno, "standard output");
     }
     return;
   }
@@ -60,7 +60,7 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     case wsWritten:
       return;
     case wsExists:
-      throw EStreamError(options.Output + " exists already; use --force to replace it");
+      throw EStreamError("exists already; use --force to replace it", 0, options.Output);
     case wsFailed:
     case wsTooLong:
       break;
@@ -75,15 +75,21 @@ int RunDecrypt(const TDecryptOptions& options) {
   if (!options.Output.empty() && !options.Force) {
     TDiskDeviceFileStore store;
     if (store.Exists(options.Output)) {
-      std::fprintf(stderr, "tollvane-cli: %s exists already; use --force to replace it\n",
-                   options.Output.c_str());
+      PrintFailure(options.Output, "exists already; use --force to replace it");
       return kExitFailed;
     }
   }
+  std::string plain;
   try {
-    WriteOutput(options, DecryptDeviceFile(options.Input, options.Method, keyText));
+    plain = DecryptDeviceFile(options.Input, options.Method, keyText);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "tollvane-cli: %s: %s\n", options.Input.c_str(), e.what());
+    PrintException(e, options.Input == "-" ? "standard input" : options.Input);
+    return kExitFailed;
+  }
+  try {
+    WriteOutput(options, plain);
+  } catch (const Exception& e) {
+    PrintException(e, options.Output);
     return kExitFailed;
   }
   return kExitClean;

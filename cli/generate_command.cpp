@@ -6,15 +6,17 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
+#include "cli/messages.h"
 #include "cli/stream_log.h"
 #include "generator/device_file_store.h"
+#include "platform/file_access.h"
 
 namespace tollvane::cli {
 
 namespace {
 
 int ExitStatusOf(const TGenerationSummary& summary) {
-  if (!summary.Completed) return kExitFailed;
+  if (!summary.Completed || summary.InputsMissing > 0) return kExitFailed;
   return summary.Messages() == 0 ? kExitClean : kExitMessages;
 }
 
@@ -26,9 +28,18 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
                summary.Completed ? "" : " (run aborted)");
 }
 
-// What the command line takes from the run's events: with `quiet`, every
-// message goes to standard error as the run makes it; with `countEntries`,
-// the entries of each MAC address are counted.
+// The MAC address in one letter case: a telephone's, however the list writes it.
+std::string FoldCase(std::string_view mac) {
+  std::string folded(mac);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+// What the command line takes from the run's events: the reason of every
+// failure, as it happens; with `quiet`, every message of the log; with
+// `countEntries`, the entries of each telephone.
 class TCommandObserver final : public TGenerationObserver {
  public:
   TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
@@ -37,16 +48,36 @@ class TCommandObserver final : public TGenerationObserver {
     if (quiet_ && !event.Message.empty()) {
       std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
     }
+    switch (event.Kind) {
+      case reTemplateUnreadable:
+      case reMacListUnreadable:
+        PrintFailure(event.Path, ErrorText(event.Error));
+        break;
+      case reFailed:
+        if (event.Limit != 0) {
+          PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
+                                       std::to_string(event.Limit) + " bytes)");
+        } else {
+          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+        }
+        break;
+      default:
+        break;
+    }
     const bool entry = event.Kind == reWritten || event.Kind == reExisted || event.Kind == reFailed;
-    if (countEntries_ && entry) ++entries_[std::string(event.MacAddress)];
+    if (countEntries_ && entry && !event.RepeatsEntry) {
+      auto [it, added] = entries_.try_emplace(FoldCase(event.MacAddress), event.MacAddress, 0);
+      ++it->second.second;
+    }
   }
 
-  // The MAC addresses with more than one entry, on standard error.
+  // The telephones with more than one entry, on standard error.
   void PrintRepeated() const {
     bool any = false;
-    for (const auto& [mac, count] : entries_) {
-      if (count < 2) continue;
-      std::fprintf(stderr, "MAC address %s has %d entries in the list\n", mac.c_str(), count);
+    for (const auto& [folded, entry] : entries_) {
+      if (entry.second < 2) continue;
+      std::fprintf(stderr, "MAC address %s has %d entries in the list\n", entry.first.c_str(),
+                   entry.second);
       any = true;
     }
     if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
@@ -55,7 +86,8 @@ class TCommandObserver final : public TGenerationObserver {
  private:
   bool quiet_;
   bool countEntries_;
-  std::map<std::string, int> entries_;
+  // Per MAC address in one case: its first spelling and its number of entries.
+  std::map<std::string, std::pair<std::string, int>> entries_;
 };
 
 // Runs `options` into `store`; the log goes to standard output (or, quiet,
@@ -69,13 +101,11 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserv
   try {
     result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "tollvane-cli: %s\n", e.what());
+    PrintException(e);
     return kExitFailed;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "tollvane-cli: cannot write the log to standard output: %s\n",
-                 std::strerror(errno));
+    PrintFailure("standard output", "cannot write the log: " + ErrorText(errno));
     return kExitFailed;
   }
   if (options.Summary || dryRun) PrintSummary(result, dryRun);

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/messages.h"
 
 namespace {
 
@@ -16,18 +17,54 @@ using namespace tollvane::cli;
 const std::map<std::string, TEncryptionMethod> kMethods = {
     {"des", emDES}, {"rc4", emRC4}, {"none", emNone}};
 
+constexpr const char* kKeyFileHelp =
+    "File whose first line is the key ('-': standard input); default: the DefaultKey setting";
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0   the run ended with \"# Done ! \" and logged nothing else (decrypt: done)\n"
+    "  1   the run ended with \"# Done ! \" after logging messages (rejected lines,\n"
+    "      existing files, files that could not be written)\n"
+    "  2   the run could not do its job: the template or the MAC list could not be\n"
+    "      read, a bad MAC address in a block list aborted it, a DES file could not\n"
+    "      be created, or decrypt failed\n"
+    "  64  a usage error";
+
 void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::string& method) {
   TGenerationSettings& settings = options.Settings;
   command.add_option("--template", settings.TemplatePath, "Standard configuration file")
+      ->type_name("FILE")
       ->required();
-  command.add_option("--maclist", settings.MacListPath, "MAC list file")->required();
+  command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
+      ->type_name("FILE")
+      ->required();
   command.add_option("--method", method, "Encryption of the device files (default des)")
-      ->check(CLI::IsMember({"des", "rc4", "none"}));
-  command.add_option("--prefix", settings.FilePrefix, "Text put in front of every file name");
-  command.add_option("--key-file", options.KeyFile,
-                     "File whose first line is the key ('-': standard input); "
-                     "default: the DefaultKey setting");
-  command.add_flag("--quiet", options.Quiet, "Print only problems, on standard error");
+      ->type_name("des|rc4|none")
+      ->check(CLI::IsMember({"des", "rc4", "none"}).description(""));
+  command.add_option("--prefix", settings.FilePrefix, "Text put in front of every file name")
+      ->type_name("TEXT");
+  command.add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
+  command.add_flag("--quiet", options.Quiet, "Print only the log's messages, on standard error");
+  command.add_flag("--summary", options.Summary,
+                   "Count files written, lines rejected and files existing, on standard error");
+}
+
+// Throws TUsageError for what the parser cannot see: the template from
+// standard input, or two options that would both read it.
+void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::string*>> readers,
+                        const std::string* templatePath = nullptr) {
+  if (templatePath != nullptr && *templatePath == "-") {
+    throw TUsageError{"--template cannot be '-': the device files go to the template's folder"};
+  }
+  std::string first;
+  for (const auto& [name, value] : readers) {
+    if (*value != "-") continue;
+    if (!first.empty()) {
+      throw TUsageError{std::string("only one of ") + first + " and " + name +
+                        " can read standard input"};
+    }
+    first = name;
+  }
 }
 
 }  // namespace
@@ -37,57 +74,68 @@ int main(int argc, char** argv) {
   app.name("tollvane-cli");
   app.set_version_flag("--version", "tollvane-cli 1.5.2");
   app.require_subcommand(1);
+  app.footer(kExitStatuses);
 
   TGenerateOptions generate;
   std::string generateMethod = "des";
+  bool dryRun = false;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write the device files and print the run's log");
   AddGenerateOptions(*generateCommand, generate, generateMethod);
-  generateCommand->add_flag("--summary", generate.Summary,
-                            "Count files written, lines rejected and files existing, on "
-                            "standard error");
+  generateCommand->add_flag("-n,--dry-run", dryRun, "Write nothing: the same as check");
+  generateCommand->footer(kExitStatuses);
 
   TGenerateOptions check;
   std::string checkMethod = "des";
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log that generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod);
+  checkCommand->footer(kExitStatuses);
 
   TDecryptOptions decrypt;
   std::string decryptMethod;
   CLI::App* decryptCommand =
       app.add_subcommand("decrypt", "Turn one encrypted device file back into its plain bytes");
   decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
+      ->type_name("des|rc4")
       ->required()
-      ->check(CLI::IsMember({"des", "rc4"}));
-  decryptCommand->add_option("--key-file", decrypt.KeyFile,
-                             "File whose first line is the key ('-': standard input); "
-                             "default: the DefaultKey setting");
-  decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file")->required();
-  decryptCommand->add_option("-o,--output", decrypt.Output,
-                             "Write here instead of standard output");
+      ->check(CLI::IsMember({"des", "rc4"}).description(""));
+  decryptCommand->add_option("--key-file", decrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
+  decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard input)")
+      ->type_name("FILE")
+      ->required();
+  decryptCommand->add_option("-o,--output", decrypt.Output, "Write here instead of standard output")
+      ->type_name("FILE");
   decryptCommand->add_flag("--force", decrypt.Force, "Replace OUTPUT if it exists");
+  decryptCommand->footer(kExitStatuses);
 
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help, --version
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? kExitClean : kExitUsage;
+    PrintMessage(e.what());
+    std::fprintf(stderr, "Try 'tollvane-cli --help' for more information.\n");
+    return kExitUsage;
   }
 
   try {
-    if (*generateCommand) {
-      generate.Settings.Method = kMethods.at(generateMethod);
-      return RunGenerate(generate);
+    if (*generateCommand || *checkCommand) {
+      const bool isCheck = *checkCommand || dryRun;
+      TGenerateOptions& options = *checkCommand ? check : generate;
+      const std::string& method = *checkCommand ? checkMethod : generateMethod;
+      CheckStandardInput(
+          {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
+          &options.Settings.TemplatePath);
+      options.Settings.Method = kMethods.at(method);
+      options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
+      return isCheck ? RunCheck(options) : RunGenerate(options);
     }
-    if (*checkCommand) {
-      check.Settings.Method = kMethods.at(checkMethod);
-      return RunCheck(check);
-    }
+    CheckStandardInput({{"--key-file", &decrypt.KeyFile}, {"INPUT", &decrypt.Input}});
     decrypt.Method = kMethods.at(decryptMethod);
     return RunDecrypt(decrypt);
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "tollvane-cli: %s\n", e.Message.c_str());
+    PrintMessage(e.Message);
     return kExitUsage;
   }
 }

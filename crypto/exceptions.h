@@ -27,26 +27,29 @@ class ECipherException : public Exception {
 // stays the one the user sees.
 class EStreamError : public Exception {
  public:
-  explicit EStreamError(const std::string& message, int errorCode = 0)
-      : Exception(message), errorCode_(errorCode) {}
+  explicit EStreamError(const std::string& message, int errorCode = 0,
+                        const std::string& fileName = "")
+      : Exception(message), errorCode_(errorCode), fileName_(fileName) {}
   int ErrorCode() const { return errorCode_; }
+  const std::string& FileName() const { return fileName_; }  // the file concerned, if known
 
  private:
   int errorCode_;
+  std::string fileName_;
 };
 
 // "Cannot open file %s": an input file could not be opened.
 class EFOpenError : public EStreamError {
  public:
   explicit EFOpenError(const std::string& fileName, int errorCode = 0)
-      : EStreamError("Cannot open file " + fileName, errorCode) {}
+      : EStreamError("Cannot open file " + fileName, errorCode, fileName) {}
 };
 
 // "Cannot create file %s": an output file could not be created.
 class EFCreateError : public EStreamError {
  public:
   explicit EFCreateError(const std::string& fileName, int errorCode = 0)
-      : EStreamError("Cannot create file " + fileName, errorCode) {}
+      : EStreamError("Cannot create file " + fileName, errorCode, fileName) {}
 };
 
 }  // namespace tollvane

@@ -25,7 +25,7 @@ class TRun {
 
  private:
   bool ProcessMacList(TTextLineReader& reader);
-  void Write(const TDeviceEntry& entry, int lineNumber);
+  void Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void Message(TRunEvent event, std::string_view message);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
@@ -53,7 +53,7 @@ void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int erro
   Message({.Kind = kind, .Path = path, .Error = error}, message);
 }
 
-void TRun::Write(const TDeviceEntry& entry, int lineNumber) {
+void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
   const TWriteOutcome outcome =
       WriteDeviceConfiguration(entry, settings_, template_, lineNumber, log_, store_);
   switch (outcome.Status) {
@@ -81,7 +81,8 @@ void TRun::Write(const TDeviceEntry& entry, int lineNumber) {
                       .Path = path,
                       .Error = outcome.Error,
                       .Limit = outcome.Limit,
-                      .Message = message});
+                      .Message = message,
+                      .RepeatsEntry = repeatsEntry});
 }
 
 // Reads the list and acts on each line; false when the run was aborted.
@@ -117,7 +118,7 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
                 ParseErrorMessage(lineNumber, action.Detail));
         return false;
       case laWrite:
-        Write(action.Entry, lineNumber);
+        Write(action.Entry, lineNumber, action.RepeatsEntry);
         break;
     }
   }
@@ -128,7 +129,9 @@ TGenerationSummary TRun::Go() {
     InputUnreadable(reTemplateUnreadable, settings_.TemplatePath, error, kTemplateMissing);
   } else {
     TTextLineReader reader;
-    if (!reader.Open(settings_.MacListPath)) {
+    const bool opened = settings_.MacListFromStandardInput ? reader.OpenStandardInput()
+                                                           : reader.Open(settings_.MacListPath);
+    if (!opened) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else if (!ProcessMacList(reader)) {
       return summary_;  // aborted: no total line, no "# Done ! "

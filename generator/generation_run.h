@@ -32,6 +32,7 @@ struct TGenerationSettings {
   std::string FilePrefix;
   std::string KeyText;  // passed on to the cipher unchanged
   TEncryptionMethod Method = emDES;
+  bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
 };
 
 // What a run did, for the command line's summaries and exit status.
@@ -62,6 +63,7 @@ struct TRunEvent {
   int Error = 0;                  // the system's error number, where it gave one
   std::size_t Limit = 0;          // reFailed for a text too long: the most the cipher takes
   std::string_view Message{};     // what the run added to the log for it, if anything
+  bool RepeatsEntry = false;      // a block written again before the next MACID line
 };
 
 class TGenerationObserver {

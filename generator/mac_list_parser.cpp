@@ -1,5 +1,7 @@
 #include "generator/mac_list_parser.h"
 
+#include <utility>
+
 namespace tollvane {
 
 namespace {
@@ -109,6 +111,7 @@ TLineAction TMacListParser::ParseBlockLine(std::string_view line, std::string_vi
     }
     blockMac_ = mac;
     blockLines_.clear();
+    blockWritten_ = false;
     return {};
   }
   if (trimmed.starts_with("END")) {
@@ -122,9 +125,10 @@ TLineAction TMacListParser::ParseBlockLine(std::string_view line, std::string_vi
   return {};
 }
 
-TLineAction TMacListParser::WriteBlock() const {
+TLineAction TMacListParser::WriteBlock() {
   TLineAction action;
   action.Kind = laWrite;
+  action.RepeatsEntry = std::exchange(blockWritten_, true);
   action.Entry.Format = mfBlock;
   action.Entry.MacAddress = blockMac_;
   action.Entry.ConfigLines = blockLines_;

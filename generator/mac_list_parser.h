@@ -50,6 +50,9 @@ struct TLineAction {
   TLineActionKind Kind = laSkip;
   std::string Detail;  // laReject, laAbort: the text behind " >>> "
   TDeviceEntry Entry;  // laWrite
+  // laWrite in the block format: the block was written before, and no MACID
+  // line has come since (an END and then an empty line, say).
+  bool RepeatsEntry = false;
 };
 
 // True when every character of `text` is a hexadecimal digit (an empty text passes).
@@ -66,12 +69,13 @@ class TMacListParser {
 
  private:
   TLineAction ParseBlockLine(std::string_view line, std::string_view trimmed);
-  TLineAction WriteBlock() const;
+  TLineAction WriteBlock();
 
   TMacListFormat format_ = mfComma;
   int endCount_ = 0;
   std::string blockMac_;
   std::vector<std::string> blockLines_;
+  bool blockWritten_ = false;  // the block has been written since its MACID line
 };
 
 }  // namespace tollvane

@@ -60,6 +60,11 @@ bool TTextLineReader::Open(const std::string& path) {
   return error_ == 0;
 }
 
+bool TTextLineReader::OpenStandardInput() {
+  file_ = tollvane::OpenStandardInput(error_);
+  return error_ == 0;
+}
+
 // Reads the next chunk behind the unread bytes. False at the end of the data.
 bool TTextLineReader::Fill() {
   if (eof_ || error_ != 0) return false;

@@ -31,6 +31,8 @@ class TTextLineReader {
 
   // False when the file cannot be opened for reading; Error() says why.
   bool Open(const std::string& path);
+  // Reads standard input instead of a file.
+  bool OpenStandardInput();
   // The system's error number of a failed Open or read; 0 if none.
   int Error() const { return error_; }
 

@@ -37,6 +37,12 @@ TFileHandle OpenForReading(const std::string& path, int& error) {
   return file;
 }
 
+TFileHandle OpenStandardInput(int& error) {
+  TFileHandle file(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
+  error = file.IsOpen() ? 0 : errno;
+  return file;
+}
+
 TFileHandle CreateOrTruncate(const std::string& path, int& error) {
   TFileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   error = file.IsOpen() ? 0 : errno;

@@ -42,6 +42,10 @@ TFileHandle OpenForReading(const std::string& path, int& error);
 // EISDIR for a folder and EINVAL otherwise.
 TFileHandle OpenRegularFileForReading(const std::string& path, int& error);
 
+// A descriptor of its own for standard input (closing it leaves standard input
+// open).
+TFileHandle OpenStandardInput(int& error);
+
 // Creates `path` for reading and writing, or empties the file that is there,
 // with permission bits 0666 less the umask.
 TFileHandle CreateOrTruncate(const std::string& path, int& error);

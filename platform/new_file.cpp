@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +77,13 @@ bool PathExists(const std::string& path) {
 }
 
 int CheckCanCreate(const std::string& path) {
-  return ::access(FolderForOpen(path).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  const std::string folder = FolderForOpen(path);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+  const std::size_t nameLength = path.size() - FolderOf(path).size();
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (nameMax > 0 && nameLength > static_cast<std::size_t>(nameMax)) return ENAMETOOLONG;
+  if (path.size() >= PATH_MAX) return ENAMETOOLONG;
+  return 0;
 }
 
 int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions) {

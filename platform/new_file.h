@@ -23,8 +23,10 @@ bool PathExists(const std::string& path);
 int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666);
 
 // Whether `CreateNewFile(path, ...)` could create the file, judged without
-// writing: 0, or the error number it would meet (a folder that is missing or
-// that this process may not write into).
+// writing: 0, or the error number it would meet: a folder that is missing
+// (ENOENT) or that this process may not write into (EACCES, EROFS), a name
+// longer than the folder's file system allows or a path longer than the
+// system takes (ENAMETOOLONG). A full disk cannot be foreseen.
 int CheckCanCreate(const std::string& path);
 
 // The folder part of a file path: up to and including its last "/", or "".

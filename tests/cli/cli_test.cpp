@@ -106,7 +106,8 @@ TEST_F(CliTest, LogThatCannotBeWrittenFailsTheRun) {
        kCli, dir.File("Standardcfg.dat"), dir.File("MACLIST.TXT")},
       "", env);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot write the log to standard output: No space left"), std::string::npos)
+  EXPECT_NE(r.err.find("tollvane-cli: standard output: cannot write the log: No space left"),
+            std::string::npos)
       << r.err;
 }
 
@@ -185,7 +186,8 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
       {"des", "wrong.key", des, "Invalid file format"},
       {"des", "", dir.File("short.dat"), "Invalid file format"},
       {"des", "", dir.File("cut.dat"), "Invalid file format"},
-      {"des", "", dir.File("missing.dat"), "Cannot open file " + dir.File("missing.dat")},
+      {"des", "", dir.File("missing.dat"),
+       "tollvane-cli: " + dir.File("missing.dat") + ": No such file or directory\n"},
       {"rc4", "", dir.File("noheader.dat"), "does not begin with \"$EN4\""},
       {"rc4", "", des, "does not begin with \"$EN4\""},
   };

@@ -101,6 +101,10 @@ class CliFaultTest : public ::testing::Test {
     return testing::WaitChild(child);
   }
   std::string Path(int i) const { return (out / (TestMac(i) + ".dat")).string(); }
+  // What standard error says of a device file that could not be created.
+  std::string Reason(int i, const std::string& reason) const {
+    return "tollvane-cli: " + Path(i) + ": " + reason + "\n";
+  }
   std::string CannotCreate(int line, int i) const {
     return "Line parse error on line:" + std::to_string(line) + " >>> Cannot create file " +
            Path(i) + " !!!\r\n";
@@ -140,12 +144,13 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
     if (method == "des") {
       // The DES step raises "Cannot create file": the run ends at phone 3.
       EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail);
-      EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(3) + "\n");
+      EXPECT_EQ(run.err, Reason(3, "File too large"));
       EXPECT_EQ(run.status, 2);
       expected[TestMac(1) + ".dat"];
     } else {
       EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail + CannotCreate(3, 3) +
                              CannotCreate(5, 5) + kDone);
+      EXPECT_EQ(run.err, Reason(3, "File too large") + Reason(5, "File too large"));
       EXPECT_EQ(run.status, 1);
       for (int i : {1, 4, 6}) expected[TestMac(i) + ".dat"];
     }
@@ -221,6 +226,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
   dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B") + ListLine(3, "C"));
   std::function<bool()> beforeExec;
+  std::string reason = "Read-only file system";
   if (::mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0) {
     mounted = true;
     ASSERT_EQ(::mount(nullptr, out.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
@@ -231,6 +237,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
     fs::permissions(out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     beforeExec = DropRoot;
+    reason = "Permission denied";
   }
   const auto before = Snapshot(out);
   for (const std::string method : {"none", "rc4", "des"}) {
@@ -238,12 +245,13 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
     if (run.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
     if (method == "des") {
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "tollvane-cli: Cannot create file " + Path(1) + "\n");
+      EXPECT_EQ(run.err, Reason(1, reason));
       EXPECT_EQ(run.status, 2);
     } else {
       EXPECT_EQ(run.out, CannotCreate(1, 1) + "Line parse error on line:2" + kExistsDetail +
                              CannotCreate(3, 3) + kDone)
           << method;
+      EXPECT_EQ(run.err, Reason(1, reason) + Reason(3, reason)) << method;
       EXPECT_EQ(run.status, 1);
     }
   }
@@ -275,7 +283,11 @@ TEST_F(CliFaultTest, UnreadableFiles) {
     const TChildResult run = Generate("none", DropRoot);
     if (run.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
     EXPECT_EQ(run.out, c.log + kDone) << c.unreadable;
-    EXPECT_EQ(run.status, 1);
+    // An input that cannot be read: the run could not do its job.
+    EXPECT_EQ(run.status, c.unreadable.empty() ? 1 : 2);
+    EXPECT_EQ(run.err, c.unreadable.empty()
+                           ? ""
+                           : "tollvane-cli: " + c.unreadable.string() + ": Permission denied\n");
     if (!c.unreadable.empty())
       fs::permissions(c.unreadable,
                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -12,9 +12,9 @@ namespace tollvane {
 
 namespace {
 
-// The smallest padded RC4 text: the "$TXT" line alone, padded.
-constexpr std::size_t kMinRC4Text = 16;
-static_assert(kMinRC4Text == kRC4TextHeader.size() + 9);
+// The smallest padded RC4 text: the "$TXT" line and one byte, a whole block.
+constexpr std::size_t kMinRC4Text = 8;
+static_assert(kMinRC4Text == kRC4TextHeader.size() + 1);
 
 std::span<std::uint8_t> BytesOf(std::string& text, std::size_t from = 0) {
   return {reinterpret_cast<std::uint8_t*>(text.data()) + from, text.size() - from};

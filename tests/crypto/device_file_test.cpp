@@ -1,0 +1,153 @@
+// The device file format both ways: encoding checked against OpenSSL's DES
+// and RC4, decoding of every kind of bad file, and the limits.
+#include "crypto/device_file.h"
+
+#include <openssl/rc4.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/des.h"
+#include "crypto/des_file.h"
+#include "crypto/padding.h"
+#include "tests/crypto/crypto_test_support.h"
+
+namespace tollvane {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::string OpenSSLDESFile(std::string_view key, const std::string& padded) {
+  Bytes blocks = ToBytes(padded);
+  blocks.resize(blocks.size() + 8, 0);  // the closing block of whole blocks
+  const Bytes out = testing::OpenSSLECB(DESKeyFromText(key), blocks, true);
+  return std::string(out.begin(), out.end());
+}
+
+std::string OpenSSLRC4File(std::string_view key, const std::string& padded) {
+  RC4_KEY schedule;
+  const std::string k = key.empty() ? std::string(1, '\0') : std::string(key);
+  RC4_set_key(&schedule, static_cast<int>(k.size()),
+              reinterpret_cast<const unsigned char*>(k.data()));
+  std::string out(padded.size(), '\0');
+  RC4(&schedule, padded.size(), reinterpret_cast<const unsigned char*>(padded.data()),
+      reinterpret_cast<unsigned char*>(out.data()));
+  return "$EN4" + out;
+}
+
+TEST(DeviceFileTest, EncodesAsOpenSSLEncryptsAndDecodesBack) {
+  const std::string text = "net.ip=10.0.0.7\r\nph1Realm1RegisterPass=s3cret\r\n";
+  for (const std::string key : {"Fjord572", "ab", ""}) {
+    SCOPED_TRACE(key);
+    std::string des = text;
+    ASSERT_TRUE(TDeviceFile::Encode(emDES, des, key));
+    EXPECT_EQ(des, OpenSSLDESFile(key, PadPlainText(text)));
+    ASSERT_EQ(TDeviceFile::Decode(emDES, des, key), dfOk);
+    EXPECT_EQ(des, PadPlainText(text));
+
+    const std::string staged = std::string(kRC4TextHeader) + text;
+    std::string rc4 = staged;
+    ASSERT_TRUE(TDeviceFile::Encode(emRC4, rc4, key));
+    EXPECT_EQ(rc4, OpenSSLRC4File(key, PadPlainText(staged)));
+    ASSERT_EQ(TDeviceFile::Decode(emRC4, rc4, key), dfOk);
+    EXPECT_EQ(rc4, PadPlainText(staged));
+
+    std::string plain = text;
+    ASSERT_TRUE(TDeviceFile::Encode(emNone, plain, key));
+    EXPECT_EQ(plain, text);
+  }
+}
+
+TEST(DeviceFileTest, TextsBeyondTheLimitsAreRefusedUnchanged) {
+  const struct {
+    TEncryptionMethod method;
+    std::size_t staged;
+    bool fits;
+    std::size_t fileSize;
+  } cases[] = {
+      {emDES, 0, true, 8},         {emDES, 19999, true, 20016},  // the largest DES file
+      {emDES, 20000, true, 20008}, {emDES, 20001, false, 0},
+      {emRC4, 7, true, 20},        {emRC4, 8, true, 12},  // the header and one byte: no padding
+      {emRC4, 2998, true, 3004},   {emRC4, 2999, false, 0},
+      {emRC4, 3000, true, 3004},   {emRC4, 3001, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.staged));
+    std::string text = std::string(kRC4TextHeader).substr(0, c.method == emRC4 ? 7 : 0);
+    text.resize(c.staged, 'x');
+    const std::string before = text;
+    EXPECT_EQ(TDeviceFile::Encode(c.method, text, "k"), c.fits);
+    if (!c.fits) {
+      EXPECT_EQ(text, before);
+      continue;
+    }
+    EXPECT_EQ(text.size(), c.fileSize);
+    EXPECT_LE(text.size(), TDeviceFile::MaxFileSize(c.method));
+    EXPECT_EQ(TDeviceFile::Decode(c.method, text, "k"), dfOk);
+  }
+  EXPECT_EQ(TDeviceFile::MaxFileSize(emDES), 20016u);
+  EXPECT_EQ(TDeviceFile::MaxFileSize(emRC4), 3004u);
+}
+
+// A key under which the closing block of a file made with `key` decrypts to a
+// valid count byte behind a non-zero filler: only the filler tells it is wrong.
+std::string KeyWithAPlausibleCount(const std::string& key) {
+  TDESContext encrypt;
+  InitEncryptDES(DESKeyFromText(key), encrypt, true);
+  for (int n = 0; n < 100000; ++n) {
+    const std::string wrong = "w" + std::to_string(n);
+    TDESContext decrypt;
+    InitEncryptDES(DESKeyFromText(wrong), decrypt, false);
+    TDESBlock block{};
+    EncryptDES(encrypt, block);
+    EncryptDES(decrypt, block);
+    if (block[7] <= 7 && DESClosingCount(block) < 0) return wrong;
+  }
+  return "";
+}
+
+TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
+  std::string des = "abcdefgh";
+  ASSERT_TRUE(TDeviceFile::Encode(emDES, des, "Fjord572"));
+  std::string rc4 = std::string(kRC4TextHeader) + "x=1\r\n";
+  ASSERT_TRUE(TDeviceFile::Encode(emRC4, rc4, "Fjord572"));
+  const std::string plausible = KeyWithAPlausibleCount("Fjord572");
+  ASSERT_NE(plausible, "");
+
+  const struct {
+    TEncryptionMethod method;
+    std::string bytes;
+    std::string key;
+    TDeviceFileError error;
+  } cases[] = {
+      {emDES, des, "Fjord572", dfOk},
+      {emDES, des, "Fjord57X", dfWrongKey},
+      {emDES, des, plausible, dfWrongKey},
+      {emDES, des.substr(0, 8), "Fjord572", dfWrongKey},  // a data block where the closing one was
+      {emDES, des.substr(0, 13), "Fjord572", dfTruncated},
+      {emDES, "", "Fjord572", dfTruncated},
+      {emDES, rc4, "Fjord572", dfNotThisMethod},
+      {emDES, std::string(20024, '\0'), "Fjord572", dfTooLarge},
+      {emRC4, rc4, "Fjord572", dfOk},
+      {emRC4, rc4, "Fjord57X", dfWrongKey},
+      {emRC4, rc4.substr(0, rc4.size() - 3), "Fjord572", dfTruncated},
+      {emRC4, "$EN4", "Fjord572", dfTruncated},
+      {emRC4, des, "Fjord572", dfNotThisMethod},
+      {emRC4, "$EN", "Fjord572", dfNotThisMethod},
+      {emRC4, "$EN4" + std::string(3008, '\0'), "Fjord572", dfTooLarge},
+      {emNone, "anything", "", dfOk},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.bytes;
+    EXPECT_EQ(TDeviceFile::Decode(c.method, bytes, c.key), c.error)
+        << c.method << " " << c.bytes.size() << " bytes, key " << c.key;
+  }
+  EXPECT_EQ(TDeviceFile::Describe(dfTooLarge, emDES),
+            "Invalid file format: larger than any DES device file (20016 bytes)");
+}
+
+}  // namespace
+}  // namespace tollvane

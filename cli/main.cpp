@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "tollvane_version.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
 int main(int argc, char** argv) {
   CLI::App app{"Writes one configuration file per IP telephone from a template and a MAC list."};
   app.name("tollvane-cli");
-  app.set_version_flag("--version", "tollvane-cli 1.5.2");
+  app.set_version_flag("--version", "tollvane-cli " TOLLVANE_VERSION);
   app.require_subcommand(1);
 
   TGenerateOptions generate;

@@ -13,6 +13,7 @@
 #include "app/log_box.h"
 #include "app/open_dialog.h"
 #include "generator/default_key.h"
+#include "tollvane_version.h"
 
 namespace tollvane {
 
@@ -129,7 +130,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::BuildControls() {
-  setWindowTitle(QStringLiteral("Tollvane Version 1.5.2 "));
+  setWindowTitle(QStringLiteral("Tollvane Version " TOLLVANE_VERSION " "));
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256}) {
     icon.addFile(QStringLiteral(":/icons/tollvane-%1.png").arg(size), QSize(size, size));

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/messages.h"
+#include "tollvane_version.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
 int main(int argc, char** argv) {
   CLI::App app{"Writes one configuration file per IP telephone from a template and a MAC list."};
   app.name("tollvane-cli");
-  app.set_version_flag("--version", "tollvane-cli 1.5.2");
+  app.set_version_flag("--version", "tollvane-cli " TOLLVANE_VERSION);
   app.require_subcommand(1);
   app.footer(kExitStatuses);
 

@@ -3,15 +3,17 @@
 // In a scratch working directory, writes a template and a comma-format MAC
 // list of PHONES telephones, starts the window there and clicks Start once
 // with the chosen method, so that every device file lands in the folder the
-// window was started in. Prints the run's own time, when a zero-timer posted
-// as Start's handler returns fires (the window answers), the longest gap
-// between 10 ms pings over the next SETTLE seconds, and the CPU time the
+// window was started in. Prints the run's own time and how soon the window
+// answers after it: when a zero-timer posted as Start's handler returns
+// fires, and the longest gap between 10 ms pings over the next SETTLE seconds
+// (work queued behind the zero-timer would show there); then the CPU time the
 // process spends in that span.
 //
 //   window_bench none|des|rc4 [PHONES] [SETTLE]
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +52,8 @@ void WriteInputs(long phones) {
   std::ofstream list("MACLIST.TXT", std::ios::binary);
   char line[128];
   for (long i = 0; i < phones; ++i) {
-    std::snprintf(line, sizeof line, "%012lX,Desk %ld,%ld,%ld,pw%ld\r\n", 0x00A0C8000000L + i,
-                  i, 20000 + i, 20000 + i, i * 7);
+    std::snprintf(line, sizeof line, "%012lX,Desk %ld,%ld,%ld,pw%ld\r\n", 0x00A0C8000000L + i, i,
+                  20000 + i, 20000 + i, i * 7);
     list << line;
   }
 }
@@ -76,8 +78,8 @@ int main(int argc, char** argv) {
   const double settle = argc > 3 ? std::atof(argv[3]) : 5.0;
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/tollvane-window-bench-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tollvane-window-bench-XXXXXX";
   const fs::path work = mkdtemp(pattern.data());
   fs::current_path(work);
   WriteInputs(phones);
@@ -127,10 +129,14 @@ int main(int argc, char** argv) {
   const double cpu = CpuSeconds() - cpuAtEnd;
   const bool done = form.Memo1->LogBytes() == "# Done ! \r\n";
   const long files = CountDeviceFiles();
+  // The window answers within the later of the first zero-timer and the
+  // longest wait for a ping.
+  const double answersWithin = std::max(Seconds(answered - runEnd), longestGap);
   std::printf(
-      "%-4s %ld phones: run %.3f s; answers %.4f s after it (handler returned after %.4f s); "
-      "longest gap between 10 ms pings in the next %.0f s: %.4f s; CPU in that span %.2f s%s\n",
-      method.c_str(), phones, Seconds(runEnd - runStart), Seconds(answered - runEnd),
+      "%-4s %ld phones: run %.3f s | answers within %.3f s of its end (zero-timer %.4f s, "
+      "handler back %.4f s, longest gap between 10 ms pings over %.0f s %.4f s) | CPU after "
+      "the run %.2f s%s\n",
+      method.c_str(), phones, Seconds(runEnd - runStart), answersWithin, Seconds(answered - runEnd),
       Seconds(handlerEnd - runEnd), settle, longestGap, cpu,
       done && files == phones ? "" : "  [RUN DID NOT WRITE EVERY FILE]");
   std::fflush(stdout);

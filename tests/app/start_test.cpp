@@ -218,6 +218,7 @@ class TStartTest : public QObject {
   void runLocksTheWindow() {
     QApplication::setActiveWindow(form_.get());
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    modalWatch_.WhenShown([](QWidget* modal) { modal->close(); });  // should Browse open
     int runs = 0;
     QStringList enabledDuringRun;
     Qt::CursorShape cursorDuringRun = Qt::ArrowCursor;

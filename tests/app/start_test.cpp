@@ -232,7 +232,8 @@ class TStartTest : public QObject {
       ClickLater(form_->Button3);       // Start again
       ClickLater(form_->RadioButton2);  // RC4
       ClickLater(form_->Button1);       // Browse
-      KeyLater(Qt::Key_Space);          // meant for Start; must not reach Exit
+      KeyLater(Qt::Key_Tab);            // then keys that would click or type
+      KeyLater(Qt::Key_Space);          // wherever the focus went
       KeyLater(Qt::Key_Return);
       log.AddLine("# Done ! ");
     };

@@ -6,8 +6,9 @@
 // window was started in. Prints the run's own time and how soon the window
 // answers after it: when a zero-timer posted as Start's handler returns
 // fires, and the longest gap between 10 ms pings over the next SETTLE seconds
-// (work queued behind the zero-timer would show there); then the CPU time the
-// process spends in that span.
+// (work queued behind the zero-timer would show there) with the CPU time the
+// process used within that gap, which tells a busy window from a busy
+// machine; then the CPU time the process spends in the whole span.
 //
 //   window_bench none|des|rc4 [PHONES] [SETTLE]
 #include <sys/resource.h>
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   form.show();
 
   TClock::time_point runStart, runEnd, handlerEnd, answered, lastPing;
-  double cpuAtEnd = 0, longestGap = 0;
+  double cpuAtEnd = 0, longestGap = 0, lastPingCpu = 0, longestGapCpu = 0;
   const auto realRun = form.RunGeneration;
   form.RunGeneration = [&](const tollvane::TGenerationSettings& settings,
                            tollvane::TGenerationLog& log) {
@@ -106,8 +107,13 @@ int main(int argc, char** argv) {
   pings.setInterval(10);
   QObject::connect(&pings, &QTimer::timeout, [&] {
     const TClock::time_point now = TClock::now();
-    longestGap = std::max(longestGap, Seconds(now - lastPing));
+    const double cpuNow = CpuSeconds();
+    if (Seconds(now - lastPing) > longestGap) {
+      longestGap = Seconds(now - lastPing);
+      longestGapCpu = cpuNow - lastPingCpu;
+    }
     lastPing = now;
+    lastPingCpu = cpuNow;
     if (Seconds(now - runEnd) >= settle) application.quit();
   });
 
@@ -121,6 +127,7 @@ int main(int argc, char** argv) {
     handlerEnd = TClock::now();
     QTimer::singleShot(0, [&] {
       answered = lastPing = TClock::now();
+      lastPingCpu = CpuSeconds();
       pings.start();
     });
   });
@@ -134,10 +141,10 @@ int main(int argc, char** argv) {
   const double answersWithin = std::max(Seconds(answered - runEnd), longestGap);
   std::printf(
       "%-4s %ld phones: run %.3f s | answers within %.3f s of its end (zero-timer %.4f s, "
-      "handler back %.4f s, longest gap between 10 ms pings over %.0f s %.4f s) | CPU after "
-      "the run %.2f s%s\n",
+      "handler back %.4f s, longest gap between 10 ms pings over %.0f s %.4f s, of which the "
+      "process ran %.4f s) | CPU after the run %.2f s%s\n",
       method.c_str(), phones, Seconds(runEnd - runStart), answersWithin, Seconds(answered - runEnd),
-      Seconds(handlerEnd - runEnd), settle, longestGap, cpu,
+      Seconds(handlerEnd - runEnd), settle, longestGap, longestGapCpu, cpu,
       done && files == phones ? "" : "  [RUN DID NOT WRITE EVERY FILE]");
   std::fflush(stdout);
   fs::current_path("/");

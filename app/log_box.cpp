@@ -1,5 +1,6 @@
 #include "app/log_box.h"
 
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -26,6 +27,12 @@ void TLogBox::Append(std::string_view message) {
 }
 
 void TLogBox::AddLine(std::string_view line) { Append(AddLineSuffix(TailBytes(), line)); }
+
+void TLogBox::ShowEnd() {
+  moveCursor(QTextCursor::End);
+  ensureCursorVisible();
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());  // down to the bottom margin
+}
 
 std::string TLogBox::LogBytes() const { return TextToLogBytes(document()->toRawText()); }
 

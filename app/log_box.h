@@ -25,6 +25,10 @@ class TLogBox : public QPlainTextEdit, public TGenerationLog {
   void Append(std::string_view message) override;
   void AddLine(std::string_view line) override;
 
+  // Puts the caret at the end of the text and scrolls down to it, as a box
+  // shows a line just added to it.
+  void ShowEnd();
+
   // The whole text as log bytes, CR LF line breaks.
   std::string LogBytes() const;
 

@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include <exception>
+
 #include <QButtonGroup>
 #include <QFile>
 #include <QGroupBox>
@@ -10,6 +12,8 @@
 #include <QRadioButton>
 #include <QValidator>
 
+#include "app/controls.h"
+#include "app/input_lock.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
 #include "generator/default_key.h"
@@ -85,13 +89,12 @@ void SetCaption(QWidget* control, const QString& caption) {
 
 // A label keeps its place and takes the size of its caption; the sizes in the
 // table are what the caption takes in Times New Roman itself, and a substitute
-// font may need a few pixels more.
+// font may need a few pixels more. Its caption starts at its top (TLabel).
 void StyleLabel(QLabel* label, const QColor& colour) {
   label->setFont(PixelFont(QStringLiteral("Times New Roman"), 16, true));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // the caption starts at the label's top
   label->adjustSize();
 }
 
@@ -141,21 +144,21 @@ void TForm1::BuildControls() {
   resize(kFormClientSize);
 
   // Created in this order, so that the option buttons lie above their frame.
-  Label1 = CreateControl<QLabel>(this, "Label1");
-  Label2 = CreateControl<QLabel>(this, "Label2");
+  Label1 = CreateControl<TLabel>(this, "Label1");
+  Label2 = CreateControl<TLabel>(this, "Label2");
   Edit1 = CreateControl<QLineEdit>(this, "Edit1");
   Edit2 = CreateControl<QLineEdit>(this, "Edit2");
-  Label3 = CreateControl<QLabel>(this, "Label3");
+  Label3 = CreateControl<TLabel>(this, "Label3");
   Edit3 = CreateControl<QLineEdit>(this, "Edit3");
-  Button1 = CreateControl<QPushButton>(this, "Button1");
-  Button2 = CreateControl<QPushButton>(this, "Button2");
-  Button3 = CreateControl<QPushButton>(this, "Button3");
-  Button4 = CreateControl<QPushButton>(this, "Button4");
+  Button1 = CreateControl<TButton>(this, "Button1");
+  Button2 = CreateControl<TButton>(this, "Button2");
+  Button3 = CreateControl<TButton>(this, "Button3");
+  Button4 = CreateControl<TButton>(this, "Button4");
   OpenDialog1 = CreateControl<TOpenDialog>(this, "OpenDialog1");
   Memo1 = CreateControl<TLogBox>(this, "Memo1");
   Edit4 = CreateControl<QLineEdit>(this, "Edit4");
-  Label4 = CreateControl<QLabel>(this, "Label4");
-  Label5 = CreateControl<QLabel>(this, "Label5");
+  Label4 = CreateControl<TLabel>(this, "Label4");
+  Label5 = CreateControl<TLabel>(this, "Label5");
   RadioGroup1 = CreateControl<QGroupBox>(this, "RadioGroup1");
   RadioButton1 = CreateControl<QRadioButton>(this, "RadioButton1");
   RadioButton2 = CreateControl<QRadioButton>(this, "RadioButton2");
@@ -180,11 +183,6 @@ void TForm1::BuildControls() {
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
   Edit4->setValidator(new TLatin1Validator(Edit4));
 
-  for (QPushButton* button : {Button1, Button2, Button3, Button4}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
-
   EncryptionGroup = new QButtonGroup(this);
   EncryptionGroup->setExclusive(true);
   for (QRadioButton* option : {RadioButton1, RadioButton2, RadioButton3}) {
@@ -196,6 +194,10 @@ void TForm1::BuildControls() {
   // until then it belongs to the checked one.
   RadioButton2->setFocusPolicy(Qt::ClickFocus);
   RadioButton3->setFocusPolicy(Qt::ClickFocus);
+
+  // The window goes no smaller than its controls reach.
+  const QRect drawn = childrenRect();
+  setMinimumSize(drawn.right() + 1, drawn.bottom() + 1);
 }
 
 void TForm1::SetTabOrder() {
@@ -228,7 +230,21 @@ void TForm1::Button3Click() {
   settings.FilePrefix = QFile::encodeName(Edit2->text()).toStdString();
   settings.KeyText = Edit4->text().toLatin1().toStdString();
   settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
-  RunGeneration(settings, *Memo1);
+
+  // The run holds this thread; input that arrives meanwhile must neither start
+  // another run nor change the inputs once it is over.
+  std::exception_ptr failure;
+  {
+    const TInputLock lock(this, {Edit1, Edit3, Edit4, Button1, Button2, Button3, RadioButton1,
+                                 RadioButton2, RadioButton3});
+    try {
+      RunGeneration(settings, *Memo1);
+    } catch (...) {
+      failure = std::current_exception();  // shown once the window is itself again
+    }
+    Memo1->ShowEnd();
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tollvane

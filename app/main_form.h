@@ -4,8 +4,11 @@
 //
 // Handlers: Browse (Button1, Button2) opens the shared dialog for Edit1 or
 // Edit3, whose selection changes are copied into that box; Start (Button3)
-// runs a generation with Memo1 as its log; Exit (Button4) closes the window.
-// An exception escaping a handler is shown in the error box (application.h).
+// runs a generation with Memo1 as its log, with the controls that start or
+// change a run locked until it is over and the input that came meanwhile
+// dropped (input_lock.h), then shows the log's end; Exit (Button4) closes the
+// window. An exception escaping a handler is shown in the error box
+// (application.h).
 #pragma once
 
 #include <functional>

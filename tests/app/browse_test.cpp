@@ -1,5 +1,6 @@
 // Browse through the shared open dialog, and Exit.
 #include <QDir>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,20 +25,23 @@ class TBrowseTest : public QObject {
   TModalWatch modalWatch_;
 
   // Opens the dialog with `browse`, lets `inDialog` drive it while it is open.
-  void Browse(QPushButton* browse, std::function<void(TOpenDialog&)> inDialog) {
+  void Browse(QPushButton* browse, std::function<void(QFileDialog&)> inDialog) {
     bool driven = false;
     modalWatch_.WhenShown([&](QWidget* modal) {
-      auto* dialog = qobject_cast<TOpenDialog*>(modal);
-      driven = dialog == form_->OpenDialog1;
+      QFileDialog* dialog = form_->OpenDialog1->Dialog();
+      driven = dialog != nullptr && dialog == modal;
       if (driven) inDialog(*dialog);
       if (modal->isVisible()) modal->close();
     });
     QTest::mouseClick(browse, Qt::LeftButton);
     QVERIFY(driven);
+    // Gone with its directory model: nothing watches a folder once it is closed.
+    QVERIFY(form_->OpenDialog1->Dialog() == nullptr);
+    QVERIFY(form_->findChildren<QFileSystemModel*>().isEmpty());
   }
 
   // Selects `path` in the dialog's file list, as a click on it does.
-  static void SelectInDialog(TOpenDialog& dialog, const QString& path) {
+  static void SelectInDialog(QFileDialog& dialog, const QString& path) {
     auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
     QVERIFY(list != nullptr);
     auto* model = qobject_cast<QFileSystemModel*>(list->model());
@@ -45,6 +49,12 @@ class TBrowseTest : public QObject {
     QModelIndex item;
     QTRY_VERIFY((item = model->index(path)).isValid());
     list->setCurrentIndex(item);
+  }
+
+  // What the dialog's file-name field holds.
+  static QString FileNameField(QFileDialog& dialog) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return field != nullptr ? field->text() : QStringLiteral("<no field>");
   }
 
  private slots:
@@ -63,7 +73,9 @@ class TBrowseTest : public QObject {
     QVERIFY(folder.isValid());
     const QString list = folder.filePath("list.txt");
     WriteFile(list, "x");
-    Browse(form_->Button1, [&](TOpenDialog& dialog) {
+    QVERIFY(form_->findChildren<QFileSystemModel*>().isEmpty());  // no dialog yet
+    Browse(form_->Button1, [&](QFileDialog& dialog) {
+      QVERIFY(!form_->findChildren<QFileSystemModel*>().isEmpty());
       QCOMPARE(dialog.directory().absolutePath(), QDir::currentPath());  // "." at first
       dialog.setDirectory(folder.path());
       SelectInDialog(dialog, list);
@@ -75,7 +87,12 @@ class TBrowseTest : public QObject {
     QCOMPARE(form_->Edit3->text(), QStringLiteral("Standardcfg.dat"));
     QVERIFY(form_->OpenDialog1->FileName().isEmpty());
 
-    Browse(form_->Button2, [&](TOpenDialog& dialog) { dialog.reject(); });
+    // The next dialog offers no file: the click above was cancelled.
+    Browse(form_->Button2, [&](QFileDialog& dialog) {
+      QCOMPARE(FileNameField(dialog), QString());
+      QCOMPARE(dialog.directory().absolutePath(), QDir::currentPath());
+      dialog.reject();
+    });
     QCOMPARE(form_->Edit3->text(), QStringLiteral("Standardcfg.dat"));  // nothing selected
   }
 
@@ -86,7 +103,7 @@ class TBrowseTest : public QObject {
     const QString second = folder.filePath("second.dat");
     WriteFile(first, "1");
     WriteFile(second, "2");
-    Browse(form_->Button1, [&](TOpenDialog& dialog) {
+    Browse(form_->Button1, [&](QFileDialog& dialog) {
       dialog.setDirectory(folder.path());
       SelectInDialog(dialog, first);
       SelectInDialog(dialog, second);
@@ -96,8 +113,9 @@ class TBrowseTest : public QObject {
     QCOMPARE(form_->OpenDialog1->FileName(), second);
 
     QStringList offered;
-    Browse(form_->Button2, [&](TOpenDialog& dialog) {
+    Browse(form_->Button2, [&](QFileDialog& dialog) {
       offered = dialog.selectedFiles();
+      QCOMPARE(FileNameField(dialog), QStringLiteral("second.dat"));
       QTest::qWait(100);  // the folder loads: no selection of the user's yet
       QCOMPARE(form_->Edit3->text(), QStringLiteral("Standardcfg.dat"));
       SelectInDialog(dialog, first);
@@ -107,6 +125,15 @@ class TBrowseTest : public QObject {
     QCOMPARE(form_->Edit3->text(), first);
     QCOMPARE(form_->Edit1->text(), second);
     QCOMPARE(form_->OpenDialog1->FileName(), second);  // a cancel keeps the accepted path
+
+    // The dialog then offers the accepted file again, not the one clicked before the cancel.
+    Browse(form_->Button1, [&](QFileDialog& dialog) {
+      offered = dialog.selectedFiles();
+      QCOMPARE(FileNameField(dialog), QStringLiteral("second.dat"));
+      dialog.reject();
+    });
+    QCOMPARE(offered, QStringList{second});
+    QCOMPARE(form_->Edit1->text(), second);
   }
 
   void exitClosesTheWindow() {

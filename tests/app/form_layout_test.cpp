@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,6 +167,75 @@ class TFormLayoutTest : public QObject {
     QTest::keyClick(form_->RadioButton3, Qt::Key_Up);  // an arrow key checks and moves
     QVERIFY(form_->RadioButton2->isChecked());
     QCOMPARE(walk(form_->Edit4, 1), QStringList({"RadioButton2"}));
+  }
+
+  // The captions of Label1 and Label3 end in a full-width colon from a
+  // fallback font; their text still starts where Label4's does, level with
+  // the top of the boxes beside them.
+  void labelsInLine() {
+    const auto inkTop = [](QLabel* label) {
+      const QImage image = label->grab().toImage();
+      const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixel(x, y) != background) return y;
+        }
+      }
+      return -1;
+    };
+    const int top = inkTop(form_->Label4);
+    QVERIFY(top >= 0);
+    QCOMPARE(inkTop(form_->Label1), top);
+    QCOMPARE(inkTop(form_->Label3), top);
+  }
+
+  // The window goes no smaller than the controls reach; they keep their places.
+  void minimumSizeHoldsTheLayout() {
+    QRect reach;
+    for (const QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control->isVisible()) reach |= control->geometry();
+    }
+    QCOMPARE(form_->minimumSize(), QSize(reach.right() + 1, reach.bottom() + 1));
+    form_->resize(100, 100);
+    QCOMPARE(form_->size(), form_->minimumSize());
+    QVERIFY(form_->rect().contains(form_->Button4->geometry()));
+    QCOMPARE(form_->Button3->geometry(), QRect(528, 312, 89, 33));
+  }
+
+  // Enter and the keypad's Enter click the focused button and no other; Space
+  // too. In an edit box Enter clicks nothing.
+  void enterClicksFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clicked");
+    for (const char* button : {"Button1", "Button2", "Button3", "Button4"}) {
+      QTest::addRow("Enter on %s", button) << button << int(Qt::Key_Return) << button;
+      QTest::addRow("keypad Enter on %s", button) << button << int(Qt::Key_Enter) << button;
+    }
+    QTest::newRow("Space on Button3") << "Button3" << int(Qt::Key_Space) << "Button3";
+    QTest::newRow("Enter in Edit4") << "Edit4" << int(Qt::Key_Return) << "";
+    QTest::newRow("keypad Enter in Edit1") << "Edit1" << int(Qt::Key_Enter) << "";
+  }
+  void enterClicksFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, clicked);
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog&) {};
+    TModalWatch closeDialog;
+    closeDialog.WhenShown([](QWidget* modal) { modal->close(); });
+    QStringList clicks;
+    for (QPushButton* button : {form_->Button1, form_->Button2, form_->Button3, form_->Button4}) {
+      connect(button, &QPushButton::clicked, this,
+              [&clicks, button] { clicks << button->objectName(); });
+    }
+    QWidget* target = form_->findChild<QWidget*>(focus);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    const auto modifier = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, Qt::Key(key), modifier);
+    QCOMPARE(clicks, clicked.isEmpty() ? QStringList() : QStringList{clicked});
   }
 
   // The key box starts with the DefaultKey setting that the command line reads too.

@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "app/log_box.h"
 #include "app/main_form.h"
+#include "app/open_dialog.h"
 #include "crypto/exceptions.h"
 #include "tests/app/window_test_support.h"
 
@@ -24,6 +27,47 @@ class TStartTest : public QObject {
  private:
   std::unique_ptr<TForm1> form_;
   TModalWatch modalWatch_;
+
+  // The controls that could start or change a run.
+  QList<QWidget*> RunControls() const {
+    const TForm1& f = *form_;
+    return {f.Edit1,   f.Edit3,        f.Edit4,        f.Button1,     f.Button2,
+            f.Button3, f.RadioButton1, f.RadioButton2, f.RadioButton3};
+  }
+  QStringList EnabledRunControls() const {
+    QStringList enabled;
+    for (const QWidget* control : RunControls()) {
+      if (control->isEnabled()) enabled << control->objectName();
+    }
+    return enabled;
+  }
+  QStringList AllRunControls() const {
+    QStringList all;
+    for (const QWidget* control : RunControls()) all << control->objectName();
+    return all;
+  }
+
+  // Input made while a run holds the window reaches it once the run is over,
+  // through the window as the platform delivers it: a click at the middle of
+  // `control`, a key, the close box.
+  void Later(std::function<void()> input) {
+    QMetaObject::invokeMethod(this, std::move(input), Qt::QueuedConnection);
+  }
+  void ClickLater(QWidget* control) {
+    Later([this, control] {
+      QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        control->mapTo(form_.get(), control->rect().center()));
+    });
+  }
+  void KeyLater(Qt::Key key) {
+    Later([this, key] { QTest::keyClick(form_->windowHandle(), key); });
+  }
+  void CloseBoxLater() {
+    Later([this] {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(form_->windowHandle(), &close);
+    });
+  }
 
   void UseScratchInputs(const QTemporaryDir& folder, const QByteArray& macList) {
     WriteFile(folder.filePath("Standardcfg.dat"), "a=1\nph1Realm1Active=1\n");
@@ -169,6 +213,89 @@ class TStartTest : public QObject {
     }
   }
 
+  // During a run the controls that could start or change one are disabled and
+  // the busy cursor shows; input queued meanwhile is dropped once it is over.
+  void runLocksTheWindow() {
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    modalWatch_.WhenShown([](QWidget* modal) { modal->close(); });  // should Browse open
+    int runs = 0;
+    QStringList enabledDuringRun;
+    Qt::CursorShape cursorDuringRun = Qt::ArrowCursor;
+    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog& log) {
+      ++runs;
+      enabledDuringRun = EnabledRunControls();
+      const QCursor* cursor = QApplication::overrideCursor();
+      if (cursor != nullptr) cursorDuringRun = cursor->shape();
+      QVERIFY(form_->Button4->isEnabled() && form_->Memo1->isEnabled());
+      // What the user does while the run holds the window:
+      ClickLater(form_->Button3);       // Start again
+      ClickLater(form_->RadioButton2);  // RC4
+      ClickLater(form_->Button1);       // Browse
+      KeyLater(Qt::Key_Tab);            // then keys that would click or type
+      KeyLater(Qt::Key_Space);          // wherever the focus went
+      KeyLater(Qt::Key_Return);
+      log.AddLine("# Done ! ");
+    };
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QCOMPARE(runs, 1);
+    QCOMPARE(enabledDuringRun, QStringList());
+    QCOMPARE(cursorDuringRun, Qt::WaitCursor);
+    QCOMPARE(EnabledRunControls(), AllRunControls());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(form_->isVisible());
+    QVERIFY(form_->RadioButton1->isChecked());
+    QVERIFY(form_->OpenDialog1->Dialog() == nullptr);
+    QCOMPARE(QApplication::focusWidget(), form_->Button3);  // as after any click on Start
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("# Done ! \r\n"));
+
+    // The same input once the run is over does act, so the above was dropped.
+    ClickLater(form_->RadioButton2);
+    ClickLater(form_->Button3);
+    QTRY_COMPARE(runs, 2);
+    QVERIFY(form_->RadioButton2->isChecked());
+  }
+
+  // Exit or the close box during a run closes the window when the run is over.
+  void closeDuringRun_data() {
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Exit") << false;
+    QTest::newRow("close box") << true;
+  }
+  void closeDuringRun() {
+    QFETCH(bool, closeBox);
+    bool closedDuringRun = true;
+    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog& log) {
+      closeBox ? CloseBoxLater() : ClickLater(form_->Button4);
+      log.AddLine("# Done ! ");
+      closedDuringRun = !form_->isVisible();
+    };
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(!closedDuringRun);
+    QVERIFY(!form_->isVisible());
+  }
+
+  // After a run the log box shows its end; the text typed into it stays.
+  void logShowsItsEnd() {
+    QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
+    form_->Memo1->moveCursor(QTextCursor::Start);
+    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog& log) {
+      for (int line = 1; line <= 60; ++line) {
+        log.Append("Line parse error on line:" + std::to_string(line) + " >>> x\r\n");
+      }
+      log.AddLine("# Done ! ");
+    };
+    QScrollBar* scroll = form_->Memo1->verticalScrollBar();
+    QCOMPARE(scroll->value(), 0);
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+    const std::string log = form_->Memo1->LogBytes();
+    QVERIFY(log.starts_with("typedLine parse error on line:1 >>> x\r\n"));
+    QVERIFY(log.ends_with("line:60 >>> x\r\n# Done ! \r\n"));
+  }
+
   void escapingExceptionIsShown_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
@@ -195,6 +322,8 @@ class TStartTest : public QObject {
     };
     const TShownBox box =
         ExpectErrorBox(modalWatch_, [this] { QTest::mouseClick(form_->Button3, Qt::LeftButton); });
+    QCOMPARE(EnabledRunControls(), AllRunControls());  // unlocked after the error too
+    QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(box.Text, shown);
     QCOMPARE(box.Title, QStringLiteral("tollvane_window_tests"));
     QCOMPARE(box.Icon, QMessageBox::Critical);

@@ -10,9 +10,9 @@
 #include <QRadioButton>
 #include <QValidator>
 
+#include "app/default_key_box.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
-#include "generator/default_key.h"
 
 namespace tollvane {
 
@@ -173,7 +173,7 @@ void TForm1::BuildControls() {
   Edit1->setReadOnly(true);
   Edit3->setReadOnly(true);
 
-  Edit4->setText(QString::fromLatin1(LoadDefaultKey()));
+  Edit4->setText(DefaultKeyForKeyBox());
   Edit4->setMaxLength(8);
   Edit4->setEchoMode(QLineEdit::Password);
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'

@@ -2,27 +2,35 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
+#include "cli/terminal_text.h"
 #include "crypto/device_file.h"
 #include "crypto/exceptions.h"
-#include "generator/device_file_store.h"
 #include "platform/file_access.h"
+#include "platform/new_file.h"
+#include "platform/replace_file.h"
 
 namespace tollvane::cli {
 
 namespace {
 
-// The padded text of the device file `input`; the bytes are read only up to
-// the size of the largest device file of the method.
+// Plain text is for its owner alone until told otherwise.
+constexpr unsigned kOutputPermissions = 0600;
+
+std::string ReasonText(int error) {
+  return error == EINVAL ? "not a regular file" : ErrorText(error);
+}
+
+// The padded text of the device file `input`, which must be a regular file
+// (a FIFO is not waited on); the bytes are read only up to the size of the
+// largest device file of the method.
 std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method,
                               std::string_view keyText) {
   int error = 0;
-  const TFileHandle file = OpenForReading(input, error);
-  if (error != 0) throw EFOpenError(input, error);
+  const TFileHandle file = OpenRegularFileForReading(input, error);
+  if (error != 0) throw EStreamError("Cannot open file " + input + ": " + ReasonText(error), error);
   std::string bytes;
   error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
   TDeviceFileError decoded = dfTooLarge;
@@ -43,47 +51,36 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     }
     return;
   }
-  TDiskDeviceFileStore store;
+  // Complete or not at all. A file replaced keeps its owner, group and
+  // permission bits; a new one is created 0600.
+  int error = 0;
   if (options.Force) {
-    // Complete or not at all: a temporary file beside it, moved over it.
-    const std::string temp = options.Output + ".tollvane-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());
-    if (store.Publish(temp, bytes).Status != wsWritten ||
-        ::rename(temp.c_str(), options.Output.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      throw EFCreateError(options.Output);
-    }
-    return;
-  }
-  const TWriteOutcome outcome = store.Publish(options.Output, bytes);
-  switch (outcome.Status) {
-    case wsWritten:
-      return;
-    case wsExists:
+    error = ReplaceFileAtomically(options.Output, bytes);
+    if (error == ENOENT) error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+  } else {
+    error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+    if (error == EEXIST) {
       throw EStreamError(options.Output + " exists already; use --force to replace it");
-    case wsFailed:
-    case wsTooLong:
-      break;
+    }
   }
-  throw EFCreateError(options.Output, outcome.Error);
+  if (error != 0) {
+    throw EStreamError("Cannot create file " + options.Output + ": " + ReasonText(error), error);
+  }
 }
 
 }  // namespace
 
 int RunDecrypt(const TDecryptOptions& options) {
   const std::string keyText = ReadKeyText(options.KeyFile);
-  if (!options.Output.empty() && !options.Force) {
-    TDiskDeviceFileStore store;
-    if (store.Exists(options.Output)) {
-      std::fprintf(stderr, "tollvane-cli: %s exists already; use --force to replace it\n",
-                   options.Output.c_str());
-      return kExitFailed;
-    }
+  WarnIfWeakKey(keyText);
+  if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
+    PrintError(options.Output + " exists already; use --force to replace it");
+    return kExitFailed;
   }
   try {
     WriteOutput(options, DecryptDeviceFile(options.Input, options.Method, keyText));
   } catch (const Exception& e) {
-    std::fprintf(stderr, "tollvane-cli: %s: %s\n", options.Input.c_str(), e.what());
+    PrintError(options.Input + ": " + e.what());
     return kExitFailed;
   }
   return kExitClean;

@@ -7,7 +7,9 @@
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
 #include "cli/stream_log.h"
+#include "cli/terminal_text.h"
 #include "generator/device_file_store.h"
+#include "generator/device_writer.h"
 
 namespace tollvane::cli {
 
@@ -28,15 +30,18 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
 
 // What the command line takes from the run's events: with `quiet`, every
 // message goes to standard error as the run makes it; with `countEntries`,
-// the entries of each MAC address are counted.
+// the entries of each MAC address are counted. A template too large to read
+// is named on standard error, since the log cannot tell why.
 class TCommandObserver final : public TGenerationObserver {
  public:
   TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
 
   void OnEvent(const TRunEvent& event) override {
-    if (quiet_ && !event.Message.empty()) {
-      std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
+    if (event.Kind == reTemplateUnreadable && event.Error == EFBIG) {
+      PrintError(std::string(event.Path) + ": larger than " +
+                 std::to_string(kMaxTemplateBytes >> 20) + " MiB, the most a template may hold");
     }
+    if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
     const bool entry = event.Kind == reWritten || event.Kind == reExisted || event.Kind == reFailed;
     if (countEntries_ && entry) ++entries_[std::string(event.MacAddress)];
   }
@@ -46,7 +51,8 @@ class TCommandObserver final : public TGenerationObserver {
     bool any = false;
     for (const auto& [mac, count] : entries_) {
       if (count < 2) continue;
-      std::fprintf(stderr, "MAC address %s has %d entries in the list\n", mac.c_str(), count);
+      WriteText(stderr, "MAC address " + mac + " has " + std::to_string(count) +
+                            " entries in the list\n");
       any = true;
     }
     if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
@@ -64,13 +70,14 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserv
         bool dryRun) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
+  if (settings.Method != emNone) WarnIfWeakKey(settings.KeyText);
   TStreamGenerationLog log(options.Quiet ? nullptr : stdout);
   TGenerationSummary result;
   try {
     result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tollvane-cli: %s\n", e.what());
+    PrintError(e.what());
     return kExitFailed;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/terminal_text.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ int main(int argc, char** argv) {
     decrypt.Method = kMethods.at(decryptMethod);
     return RunDecrypt(decrypt);
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "tollvane-cli: %s\n", e.Message.c_str());
+    PrintError(e.Message);
     return kExitUsage;
+  } catch (const TConfigError& e) {
+    PrintError(e.Message);
+    return kExitConfig;
   }
 }

@@ -42,6 +42,10 @@ TFileHandle OpenForReading(const std::string& path, int& error);
 // EISDIR for a folder and EINVAL otherwise.
 TFileHandle OpenRegularFileForReading(const std::string& path, int& error);
 
+// The permission bits (0777) of the open file `fd`: 0 for a regular file;
+// EINVAL for anything else (a pipe, a FIFO, a terminal), errno if fstat fails.
+int RegularFilePermissions(int fd, unsigned& permissions);
+
 // Creates `path` for reading and writing, or empties the file that is there,
 // with permission bits 0666 less the umask.
 TFileHandle CreateOrTruncate(const std::string& path, int& error);

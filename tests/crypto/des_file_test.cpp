@@ -6,6 +6,7 @@
 #include <openssl/des.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/device_file.h"
 #include "crypto/exceptions.h"
 #include "tests/crypto/crypto_test_support.h"
 #include "tests/support/scratch_dir.h"
@@ -148,6 +150,40 @@ TEST_F(DESFileTest, CountByteAboveSevenIsInvalidAndWritesNothingOfTheLastBlock) 
         << int{count};
     EXPECT_EQ(ReadFile(Path("back")), first) << int{count};
   }
+}
+
+// A wrong key turns the closing block into noise. About one wrong key in 32
+// leaves a count of 0 to 7 in its byte 7; then only the zero filler between
+// the data and the count tells it from a closing block. Such a key is found
+// by search, and both the file layer and the device file format refuse it.
+TEST_F(DESFileTest, WrongKeyWithAValidCountByteIsCaughtByTheZeroFiller) {
+  std::string device = "# a device text\r\nph1Realm1RegisterPass=secret\r\n";
+  ASSERT_TRUE(TDeviceFile::Encode(emDES, device, "Secret42"));
+  const TBytes file(device.begin(), device.end());
+  const TBytes closing(file.end() - 8, file.end());
+  std::string wrong;
+  for (int i = 0; i < 1000 && wrong.empty(); ++i) {
+    const std::string candidate = "Wrong" + std::to_string(100 + i);
+    const TBytes block = testing::OpenSSLECB(DESKeyFromText(candidate), closing, false);
+    const int count = block[7];
+    if (count <= 7 && std::any_of(block.begin() + count, block.begin() + 7, [](auto b) {
+          return b != 0;
+        })) {
+      wrong = candidate;
+    }
+  }
+  ASSERT_FALSE(wrong.empty()) << "no key in the search left a count of 0 to 7";
+  SCOPED_TRACE("wrong key " + wrong);
+
+  std::string bytes = device;
+  EXPECT_EQ(TDeviceFile::Decode(emDES, bytes, wrong), dfWrongKey);
+  WriteFile(Path("cipher"), file);
+  EXPECT_EQ(MessageOf<ECipherException>([&] {
+              DESEncryptFile(Path("cipher"), Path("back"), DESKeyFromText(wrong), false);
+            }),
+            "Invalid file format");
+  bytes = device;
+  EXPECT_EQ(TDeviceFile::Decode(emDES, bytes, "Secret42"), dfOk);  // the right key still works
 }
 
 // An input that delivers fewer bytes than its size promised, as a file cut

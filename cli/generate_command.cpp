@@ -51,8 +51,8 @@ class TCommandObserver final : public TGenerationObserver {
     bool any = false;
     for (const auto& [mac, count] : entries_) {
       if (count < 2) continue;
-      WriteText(stderr, "MAC address " + mac + " has " + std::to_string(count) +
-                            " entries in the list\n");
+      WriteText(stderr,
+                "MAC address " + mac + " has " + std::to_string(count) + " entries in the list\n");
       any = true;
     }
     if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -27,7 +28,10 @@ bool ReadUmask(unsigned& mask) {
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("Umask:", 0) == 0) {
-      mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(line.c_str() + 6, &end, 8);
+      if (end == line.c_str() + 6) return false;
+      mask = static_cast<unsigned>(value) & 0777;
       return true;
     }
   }

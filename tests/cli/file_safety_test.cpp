@@ -111,9 +111,8 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
       dir.Write("out/std.cfg", "a=1\nph1Realm1Active=1\n");
       const std::string list = dir.Write("list.txt", kListLine);
       ASSERT_EQ(::chmod(list.c_str(), c.list), 0);
-      const TProcessResult r =
-          Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist", list, "--method",
-               method, "--key-file", dir.File("key")});
+      const TProcessResult r = Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist",
+                                    list, "--method", method, "--key-file", dir.File("key")});
       ASSERT_EQ(r.status, 0) << r.err;
       const unsigned expected = (method == "none" ? c.list : 0666) & ~c.umask;
       EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), expected);
@@ -122,8 +121,8 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
   // A list from a pipe has no bits to give: 0600.
   const TUmask umask(022);
   fs::remove(dir.File("out/0004F2A1B2C3.dat"));
-  const TProcessResult piped = Cli({"generate", "--template", dir.File("out/std.cfg"),
-                                    "--maclist", "/dev/stdin", "--method", "none"},
+  const TProcessResult piped = Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist",
+                                    "/dev/stdin", "--method", "none"},
                                    kListLine);
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), 0600u);
@@ -136,15 +135,15 @@ TEST_F(FileSafetyTest, DecryptedFileModes) {
   const std::string plain = PadPlainText(bytes);
   ASSERT_TRUE(TDeviceFile::Encode(emRC4, bytes, kKey));
   const std::string device = dir.Write("phone.dat", bytes);
-  const std::vector<std::string> decrypt{"decrypt", "--method", "rc4", "--key-file",
-                                         dir.File("key"), device, "-o"};
+  const std::vector<std::string> decrypt{"decrypt",       "--method", "rc4", "--key-file",
+                                         dir.File("key"), device,     "-o"};
   const struct {
     std::string name;
     int before;  // mode of the file there before; -1 for none
     bool force;
     unsigned after;
   } cases[] = {
-      {"new", -1, false, 0600}, {"new, forced", -1, true, 0600},
+      {"new", -1, false, 0600},        {"new, forced", -1, true, 0600},
       {"over 0600", 0600, true, 0600}, {"over 0640", 0640, true, 0640},
       {"over 0444", 0444, true, 0444},
   };
@@ -177,8 +176,8 @@ TEST_F(FileSafetyTest, ControlBytesAreEscapedOnATerminalOnly) {
   dir.Write("std.cfg", "a=1\n");
   const std::string list =
       dir.Write("list.txt", "\x1b]0;owned\x07\x1b[2K\x7f\tbad\n0004F2A1B2C3\x1b[2K,x,1,1,p\n");
-  const std::vector<std::string> generate{"generate", "--template", dir.File("std.cfg"),
-                                          "--maclist", list, "--method", "none"};
+  const std::vector<std::string> generate{
+      "generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method", "none"};
   const std::string raw =
       "Line parse error on line:1 >>> \x1b]0;owned\x07\x1b[2K\x7f\tbad\n\r\n"
       "Line parse error on line:2 >>> 0004F2A1B2C3\x1b[2K,x,1,1,p\n\r\n";
@@ -240,19 +239,19 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
       "Standard configuration file does not exist, please check it !!!\r\n# Done ! \r\n";
 
   ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-  const TProcessResult fifoTemplate = RunOnFifo(
-      {"generate", "--template", fifo, "--maclist", list, "--method", "none"}, fifo, dir);
+  const TProcessResult fifoTemplate =
+      RunOnFifo({"generate", "--template", fifo, "--maclist", list, "--method", "none"}, fifo, dir);
   EXPECT_EQ(fifoTemplate.out, noTemplate);
   EXPECT_EQ(fifoTemplate.status, 1);
   const TProcessResult fifoInput =
       RunOnFifo({"decrypt", "--method", "des", "--key-file", dir.File("key"), fifo}, fifo, dir);
-  EXPECT_EQ(fifoInput.err, "tollvane-cli: " + fifo + ": Cannot open file " + fifo +
-                               ": not a regular file\n");
+  EXPECT_EQ(fifoInput.err,
+            "tollvane-cli: " + fifo + ": Cannot open file " + fifo + ": not a regular file\n");
   EXPECT_EQ(fifoInput.status, 2);
   ::unsetenv("XDG_CONFIG_HOME");
 
-  const TProcessResult big = Cli({"generate", "--template", bigTemplate, "--maclist", list,
-                                  "--method", "none", "--quiet"});
+  const TProcessResult big = Cli(
+      {"generate", "--template", bigTemplate, "--maclist", list, "--method", "none", "--quiet"});
   EXPECT_EQ(big.err, "tollvane-cli: " + bigTemplate +
                          ": larger than 16 MiB, the most a template may hold\n" +
                          noTemplate.substr(0, noTemplate.find('#')));
@@ -267,16 +266,17 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
         method == "des" ? std::string(19999, 'x') : "$TXT\r\r\n" + std::string(2991, 'x');
     ASSERT_TRUE(TDeviceFile::Encode(m, largest, kKey));
     ASSERT_EQ(largest.size(), method == "des" ? 20016u : 3004u);
-    const std::vector<std::string> decrypt{"decrypt", "--method", method, "--key-file",
+    const std::vector<std::string> decrypt{"decrypt",       "--method",
+                                           method,          "--key-file",
                                            dir.File("key"), dir.Write("device.dat", largest)};
     EXPECT_EQ(Cli(decrypt).status, 0);
     dir.Write("device.dat", largest + "x");
     const TProcessResult tooLarge = Cli(decrypt);
     EXPECT_EQ(tooLarge.status, 2);
-    EXPECT_EQ(tooLarge.err, "tollvane-cli: " + dir.File("device.dat") +
-                                ": Invalid file format: larger than any " +
-                                (method == "des" ? "DES device file (20016" : "RC4 device file (3004") +
-                                " bytes)\n");
+    EXPECT_EQ(
+        tooLarge.err,
+        "tollvane-cli: " + dir.File("device.dat") + ": Invalid file format: larger than any " +
+            (method == "des" ? "DES device file (20016" : "RC4 device file (3004") + " bytes)\n");
     EXPECT_EQ(tooLarge.out, "");
   }
 }

@@ -89,8 +89,11 @@ TEST_F(KeySourceTest, SettingsFileGivesTheKeyOrStopsWithStatus78) {
          fs::create_symlink(f.dir.File("gone"), f.settings);
        },
        "", "a symbolic link to a file that does not exist"},
-      {"garbage", text(std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 14)), "",
-       "not a text file (it holds a NUL byte)"},
+      {"garbage",
+       text(std::string("\x7F"
+                        "ELF\x02\x01\x01\0\0\0\x03\0>\0",
+                        14)),
+       "", "not a text file (it holds a NUL byte)"},
       {"text that is no INI", text("[General]\nDefaultKey=Tr33top\nrm -rf /\n"), "",
        "line 3 is neither a section, a setting nor a comment"},
       {"larger than 64 KiB", text("[General]\n;" + std::string(65536, 'x') + "\n"), "",
@@ -182,8 +185,8 @@ TEST_F(KeySourceTest, KeyFilesFollowTheOneKeyRule) {
     SCOPED_TRACE(c.name);
     const std::string keyFile = c.stdin ? "-" : dir.Write("key", c.bytes);
     const std::string device = DeviceFileUnder(c.key.empty() ? "Tr33top" : c.key);
-    const TProcessResult r = Cli({"decrypt", "--method", "rc4", "--key-file", keyFile, device},
-                                 c.stdin ? c.bytes : "");
+    const TProcessResult r =
+        Cli({"decrypt", "--method", "rc4", "--key-file", keyFile, device}, c.stdin ? c.bytes : "");
     if (c.error.empty()) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.out, PadPlainText(kStaged));

@@ -105,13 +105,13 @@ TEST_P(DESFileFormatTest, EncryptsToTheFormatAndDecryptsBack) {
 // stream layer reads at once; a padded device file of the largest size.
 INSTANTIATE_TEST_SUITE_P(Lengths, DESFileFormatTest,
                          ::testing::Values(TPlainCase{0, 0}, TPlainCase{1, 0}, TPlainCase{2, 0},
-                                         TPlainCase{3, 3}, TPlainCase{4, 0}, TPlainCase{5, 2},
-                                         TPlainCase{6, 0}, TPlainCase{7, 7}, TPlainCase{8, 0},
-                                         TPlainCase{8, 8}, TPlainCase{9, 1}, TPlainCase{15, 0},
-                                         TPlainCase{16, 3}, TPlainCase{200, 0},
-                                         TPlainCase{8 * 1023 + 7, 4}, TPlainCase{8 * 1024, 0},
-                                         TPlainCase{8 * 1024 + 1, 0}, TPlainCase{8 * 2600 + 3, 0},
-                                         TPlainCase{20000, 9}));
+                                           TPlainCase{3, 3}, TPlainCase{4, 0}, TPlainCase{5, 2},
+                                           TPlainCase{6, 0}, TPlainCase{7, 7}, TPlainCase{8, 0},
+                                           TPlainCase{8, 8}, TPlainCase{9, 1}, TPlainCase{15, 0},
+                                           TPlainCase{16, 3}, TPlainCase{200, 0},
+                                           TPlainCase{8 * 1023 + 7, 4}, TPlainCase{8 * 1024, 0},
+                                           TPlainCase{8 * 1024 + 1, 0}, TPlainCase{8 * 2600 + 3, 0},
+                                           TPlainCase{20000, 9}));
 
 TEST_F(DESFileTest, DecryptingFewerThanEightBytesLeavesAnEmptyOutput) {
   for (std::size_t length = 0; length < 8; ++length) {
@@ -166,9 +166,8 @@ TEST_F(DESFileTest, WrongKeyWithAValidCountByteIsCaughtByTheZeroFiller) {
     const std::string candidate = "Wrong" + std::to_string(100 + i);
     const TBytes block = testing::OpenSSLECB(DESKeyFromText(candidate), closing, false);
     const int count = block[7];
-    if (count <= 7 && std::any_of(block.begin() + count, block.begin() + 7, [](auto b) {
-          return b != 0;
-        })) {
+    if (count <= 7 &&
+        std::any_of(block.begin() + count, block.begin() + 7, [](auto b) { return b != 0; })) {
       wrong = candidate;
     }
   }

@@ -19,10 +19,6 @@ namespace {
 // Plain text is for its owner alone until told otherwise.
 constexpr unsigned kOutputPermissions = 0600;
 
-std::string ReasonText(int error) {
-  return error == EINVAL ? "not a regular file" : ErrorText(error);
-}
-
 // The padded text of the device file `input`, which must be a regular file
 // (a FIFO is not waited on); the bytes are read only up to the size of the
 // largest device file of the method.
@@ -30,7 +26,8 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
                               std::string_view keyText) {
   int error = 0;
   const TFileHandle file = OpenRegularFileForReading(input, error);
-  if (error != 0) throw EStreamError("Cannot open file " + input + ": " + ReasonText(error), error);
+  if (error != 0)
+    throw EStreamError("Cannot open file " + input + ": " + RegularFileErrorText(error), error);
   std::string bytes;
   error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
   TDeviceFileError decoded = dfTooLarge;
@@ -64,7 +61,8 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     }
   }
   if (error != 0) {
-    throw EStreamError("Cannot create file " + options.Output + ": " + ReasonText(error), error);
+    throw EStreamError("Cannot create file " + options.Output + ": " + RegularFileErrorText(error),
+                       error);
   }
 }
 

@@ -30,17 +30,6 @@ int ReadFirstLine(int fd, std::string& bytes) {
   return 0;
 }
 
-std::string ReasonText(int error) {
-  switch (error) {
-    case EINVAL:
-      return "not a regular file";
-    case EFBIG:
-      return "larger than 4 KiB";
-    default:
-      return ErrorText(error);
-  }
-}
-
 std::string FromDefaultKeySetting() {
   const std::string path = DefaultKeySettingsPath();
   TDefaultKey key = LoadDefaultKey(path);
@@ -61,7 +50,10 @@ std::string ReadKeyText(const std::string& keyFile) {
     const TFileHandle file = OpenRegularFileForReading(keyFile, error);
     if (error == 0) error = ReadToEnd(file.Get(), bytes, kMaxKeyFileBytes);
   }
-  if (error != 0) throw TUsageError{"cannot read key file " + name + ": " + ReasonText(error)};
+  if (error != 0) {
+    throw TUsageError{"cannot read key file " + name + ": " +
+                      (error == EFBIG ? "larger than 4 KiB" : RegularFileErrorText(error))};
+  }
 
   std::string_view line(bytes);
   line = line.substr(0, line.find('\n'));

@@ -31,17 +31,6 @@ std::string UnquoteValue(std::string_view value) {
   return out;
 }
 
-std::string ReadError(int error) {
-  switch (error) {
-    case EINVAL:
-      return "not a regular file";
-    case EFBIG:
-      return "larger than 64 KiB";
-    default:
-      return ErrorText(error);
-  }
-}
-
 // The raw value of the first [General] DefaultKey of `text` into `value`
 // (untouched when there is none); an error text when `text` is no INI text.
 std::string FindDefaultKey(std::string_view text, std::string& value, bool& found) {
@@ -91,7 +80,8 @@ TDefaultKey LoadDefaultKey(const std::string& path) {
   }
   std::string text;
   if (error == 0) error = ReadToEnd(file.Get(), text, kMaxSettingsFileBytes);
-  if (error != 0) return {{}, ReadError(error)};
+  if (error == EFBIG) return {{}, "larger than 64 KiB"};
+  if (error != 0) return {{}, RegularFileErrorText(error)};
 
   std::string value;
   bool found = false;

@@ -68,4 +68,8 @@ int WriteAll(int fd, std::string_view bytes);
 // The system's text for an error number ("No space left on device").
 std::string ErrorText(int error);
 
+// ErrorText for the errors of OpenRegularFileForReading, whose EINVAL (no
+// regular file, no folder) reads "not a regular file".
+std::string RegularFileErrorText(int error);
+
 }  // namespace tollvane

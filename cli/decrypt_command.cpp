@@ -26,8 +26,9 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
                               std::string_view keyText) {
   int error = 0;
   const TFileHandle file = OpenRegularFileForReading(input, error);
-  if (error != 0)
+  if (error != 0) {
     throw EStreamError("Cannot open file " + input + ": " + RegularFileErrorText(error), error);
+  }
   std::string bytes;
   error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
   TDeviceFileError decoded = dfTooLarge;

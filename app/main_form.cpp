@@ -13,10 +13,10 @@
 #include <QValidator>
 
 #include "app/controls.h"
+#include "app/default_key_box.h"
 #include "app/input_lock.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
-#include "generator/default_key.h"
 #include "tollvane_version.h"
 
 namespace tollvane {
@@ -177,7 +177,7 @@ void TForm1::BuildControls() {
   Edit1->setReadOnly(true);
   Edit3->setReadOnly(true);
 
-  Edit4->setText(QString::fromLatin1(LoadDefaultKey()));
+  Edit4->setText(DefaultKeyForKeyBox());
   Edit4->setMaxLength(8);
   Edit4->setEchoMode(QLineEdit::Password);
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'

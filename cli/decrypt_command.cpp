@@ -2,34 +2,41 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
 #include "cli/messages.h"
+#include "cli/terminal_text.h"
 #include "crypto/device_file.h"
 #include "crypto/exceptions.h"
-#include "generator/device_file_store.h"
 #include "platform/file_access.h"
+#include "platform/new_file.h"
+#include "platform/replace_file.h"
 
 namespace tollvane::cli {
 
 namespace {
 
-// The padded text of the device file `input` ("-": standard input); the bytes
-// are read only up to the size of the largest device file of the method.
+// Plain text is for its owner alone until told otherwise.
+constexpr unsigned kOutputPermissions = 0600;
+
+// The padded text of the device file `input` ("-": standard input), which must
+// otherwise be a regular file (a FIFO is not waited on); the bytes are read
+// only up to the size of the largest device file of the method.
 std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method,
                               std::string_view keyText) {
+  const std::string name = input == "-" ? "standard input" : input;
   int error = 0;
-  const TFileHandle file = input == "-" ? OpenStandardInput(error) : OpenForReading(input, error);
+  const TFileHandle file =
+      input == "-" ? OpenStandardInput(error) : OpenRegularFileForReading(input, error);
+  if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, name);
   std::string bytes;
-  if (error == 0) error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
+  error = ReadToEnd(file.Get(), bytes, TDeviceFile::MaxFileSize(method));
   TDeviceFileError decoded = dfTooLarge;
   if (error == 0) {
     decoded = TDeviceFile::Decode(method, bytes, keyText);
   } else if (error != EFBIG) {
-    throw EStreamError(ErrorText(error), error, input == "-" ? "standard input" : input);
+    throw EStreamError(ErrorText(error), error, name);
   }
   if (decoded != dfOk) throw ECipherException(TDeviceFile::Describe(decoded, method));
   return bytes;
@@ -43,41 +50,29 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     }
     return;
   }
-  TDiskDeviceFileStore store;
+  // Complete or not at all. A file replaced keeps its owner, group and
+  // permission bits; a new one is created 0600.
+  int error = 0;
   if (options.Force) {
-    // Complete or not at all: a temporary file beside it, moved over it.
-    const std::string temp = options.Output + ".tollvane-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());
-    if (store.Publish(temp, bytes).Status != wsWritten ||
-        ::rename(temp.c_str(), options.Output.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      throw EFCreateError(options.Output);
-    }
-    return;
-  }
-  const TWriteOutcome outcome = store.Publish(options.Output, bytes);
-  switch (outcome.Status) {
-    case wsWritten:
-      return;
-    case wsExists:
+    error = ReplaceFileAtomically(options.Output, bytes);
+    if (error == ENOENT) error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+  } else {
+    error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+    if (error == EEXIST) {
       throw EStreamError("exists already; use --force to replace it", 0, options.Output);
-    case wsFailed:
-    case wsTooLong:
-      break;
+    }
   }
-  throw EFCreateError(options.Output, outcome.Error);
+  if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, options.Output);
 }
 
 }  // namespace
 
 int RunDecrypt(const TDecryptOptions& options) {
   const std::string keyText = ReadKeyText(options.KeyFile);
-  if (!options.Output.empty() && !options.Force) {
-    TDiskDeviceFileStore store;
-    if (store.Exists(options.Output)) {
-      PrintFailure(options.Output, "exists already; use --force to replace it");
-      return kExitFailed;
-    }
+  WarnIfWeakKey(keyText);
+  if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
+    PrintFailure(options.Output, "exists already; use --force to replace it");
+    return kExitFailed;
   }
   std::string plain;
   try {

@@ -8,7 +8,9 @@
 #include "cli/key_source.h"
 #include "cli/messages.h"
 #include "cli/stream_log.h"
+#include "cli/terminal_text.h"
 #include "generator/device_file_store.h"
+#include "generator/device_writer.h"
 #include "platform/file_access.h"
 
 namespace tollvane::cli {
@@ -45,11 +47,14 @@ class TCommandObserver final : public TGenerationObserver {
   TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
 
   void OnEvent(const TRunEvent& event) override {
-    if (quiet_ && !event.Message.empty()) {
-      std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
-    }
+    if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
     switch (event.Kind) {
       case reTemplateUnreadable:
+        PrintFailure(event.Path, event.Error == EFBIG
+                                     ? "larger than " + std::to_string(kMaxTemplateBytes >> 20) +
+                                           " MiB, the most a template may hold"
+                                     : RegularFileErrorText(event.Error));
+        break;
       case reMacListUnreadable:
         PrintFailure(event.Path, ErrorText(event.Error));
         break;
@@ -76,8 +81,8 @@ class TCommandObserver final : public TGenerationObserver {
     bool any = false;
     for (const auto& [folded, entry] : entries_) {
       if (entry.second < 2) continue;
-      std::fprintf(stderr, "MAC address %s has %d entries in the list\n", entry.first.c_str(),
-                   entry.second);
+      WriteText(stderr, "MAC address " + entry.first + " has " + std::to_string(entry.second) +
+                            " entries in the list\n");
       any = true;
     }
     if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
@@ -96,6 +101,7 @@ int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserv
         bool dryRun) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
+  if (settings.Method != emNone) WarnIfWeakKey(settings.KeyText);
   TStreamGenerationLog log(options.Quiet ? nullptr : stdout);
   TGenerationSummary result;
   try {

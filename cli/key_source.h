@@ -1,16 +1,31 @@
 // Where the command line takes its key text from: never from its own arguments,
 // where other users could read it.
+//
+// A key file ("-" for standard input) gives its first line, without its LF
+// and a CR before it, decoded by the key rule of the whole system
+// (generator/key_text.h): at most 8 characters, each with a Latin-1 byte. A
+// key file must be a regular file of at most 4 KiB; it is refused without
+// being read whole. Standard input is read up to its first line end, which
+// must come within 4 KiB. Without a key file the `DefaultKey` setting applies
+// (generator/default_key.h).
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tollvane::cli {
 
-inline constexpr std::size_t kMaxKeyLength = 8;
+inline constexpr std::size_t kMaxKeyFileBytes = 4096;
 
-// The first line of `keyFile` ("-" for standard input) without its line end,
-// or the `DefaultKey` setting when `keyFile` is empty. Throws TUsageError when
-// the file cannot be read or its key is longer than 8 characters.
+// The key text of `keyFile`, or of the `DefaultKey` setting when `keyFile` is
+// empty. Throws TUsageError naming the key file when it cannot be used, and
+// TConfigError ("<settings path>: <reason>") when the settings file cannot.
 std::string ReadKeyText(const std::string& keyFile);
+
+// One warning on standard error when `keyText` is the preset key, which
+// anyone can read in the documentation, or empty:
+//   tollvane-cli: warning: using the preset key "Fjord572"; set DefaultKey or give --key-file
+//   tollvane-cli: warning: using an empty key; set DefaultKey or give --key-file
+void WarnIfWeakKey(std::string_view keyText);
 
 }  // namespace tollvane::cli

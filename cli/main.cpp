@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/messages.h"
+#include "cli/terminal_text.h"
 #include "tollvane_version.h"
 
 namespace {
@@ -29,7 +29,8 @@ constexpr const char* kExitStatuses =
     "  2   the run could not do its job: the template or the MAC list could not be\n"
     "      read, a bad MAC address in a block list aborted it, a DES file could not\n"
     "      be created, or decrypt failed\n"
-    "  64  a usage error";
+    "  64  a usage error\n"
+    "  78  the settings file cannot be used (its path and the reason on standard error)";
 
 void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::string& method) {
   TGenerationSettings& settings = options.Settings;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const CLI::ParseError& e) {
-    PrintMessage(e.what());
+    PrintError(e.what());
     std::fprintf(stderr, "Try 'tollvane-cli --help' for more information.\n");
     return kExitUsage;
   }
@@ -136,7 +137,10 @@ int main(int argc, char** argv) {
     decrypt.Method = kMethods.at(decryptMethod);
     return RunDecrypt(decrypt);
   } catch (const TUsageError& e) {
-    PrintMessage(e.Message);
+    PrintError(e.Message);
     return kExitUsage;
+  } catch (const TConfigError& e) {
+    PrintError(e.Message);
+    return kExitConfig;
   }
 }

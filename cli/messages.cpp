@@ -1,31 +1,26 @@
 #include "cli/messages.h"
 
-#include <cstdio>
+#include <string>
 
+#include "cli/terminal_text.h"
 #include "crypto/exceptions.h"
 #include "platform/file_access.h"
 
 namespace tollvane::cli {
 
 void PrintFailure(std::string_view path, std::string_view reason) {
-  std::fflush(stdout);  // what the log said before stays before it
-  std::fprintf(stderr, "tollvane-cli: %.*s: %.*s\n", static_cast<int>(path.size()), path.data(),
-               static_cast<int>(reason.size()), reason.data());
-}
-
-void PrintMessage(std::string_view text) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "tollvane-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+  PrintError(std::string(path) + ": " + std::string(reason));
 }
 
 void PrintException(const std::exception& e, std::string_view path) {
   const auto* stream = dynamic_cast<const EStreamError*>(&e);
-  if (stream != nullptr && !stream->FileName().empty() && stream->ErrorCode() != 0) {
-    PrintFailure(stream->FileName(), ErrorText(stream->ErrorCode()));
+  if (stream != nullptr && !stream->FileName().empty()) {
+    PrintFailure(stream->FileName(),
+                 stream->ErrorCode() != 0 ? ErrorText(stream->ErrorCode()) : stream->what());
   } else if (!path.empty()) {
     PrintFailure(path, e.what());
   } else {
-    PrintMessage(e.what());
+    PrintError(e.what());
   }
 }
 

@@ -1,10 +1,20 @@
 #include "cli/stream_log.h"
 
+#include "cli/terminal_text.h"
+
 namespace tollvane::cli {
+
+TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
+    : out_(out), escape_(out != nullptr && IsTerminal(out)) {}
 
 void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
-  if (out_ != nullptr) std::fwrite(text.data(), 1, text.size(), out_);
+  if (escape_) {
+    const std::string shown = EscapeControlBytes(text);
+    std::fwrite(shown.data(), 1, shown.size(), out_);
+  } else if (out_ != nullptr) {
+    std::fwrite(text.data(), 1, text.size(), out_);
+  }
   tail_.append(text.substr(text.size() - std::min<std::size_t>(2, text.size())));
   if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);
 }

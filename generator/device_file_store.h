@@ -40,12 +40,19 @@ class TDeviceFileStore {
   virtual bool Exists(const std::string& path) = 0;
   // Creates `path` holding exactly `bytes`; never replaces what stands there.
   virtual TWriteOutcome Publish(const std::string& path, std::string_view bytes) = 0;
+  // The permission bits, before the umask, of the files published from now
+  // on; 0666 until set. The run sets them from the MAC list for plain files.
+  virtual void SetFilePermissions(unsigned /*permissions*/) {}
 };
 
 class TDiskDeviceFileStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  void SetFilePermissions(unsigned permissions) override { permissions_ = permissions; }
+
+ private:
+  unsigned permissions_ = 0666;
 };
 
 // Writes nothing: answers as the disk store would for a run that had written

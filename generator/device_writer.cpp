@@ -33,7 +33,7 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 
 int TTemplateText::Load(const std::string& path) {
   std::string text;
-  if (const int error = ReadTextFile(path, text)) return error;
+  if (const int error = ReadTextFile(path, text, kMaxTemplateBytes)) return error;
   Assign(text);
   return 0;
 }

@@ -11,6 +11,7 @@
 // "$TXT\r\n", stored as "$TXT" CR CR LF.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,15 @@
 
 namespace tollvane {
 
+// The most bytes a template file may hold.
+inline constexpr std::size_t kMaxTemplateBytes = std::size_t{16} << 20;
+
 // The template of a run, read once and kept for every device.
 class TTemplateText {
  public:
   // Reads the template as text. 0, or the system's error number when it
-  // cannot be opened or read.
+  // cannot be opened or read (ReadTextFile): EINVAL when it is no regular
+  // file, EFBIG when it is larger than kMaxTemplateBytes.
   int Load(const std::string& path);
   // Takes `text` as the template's text as read (CR bytes already dropped).
   void Assign(std::string_view text);

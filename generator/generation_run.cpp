@@ -14,6 +14,15 @@ constexpr std::string_view kMacListMissing =
     "MAC list file does not exist, please check it !!!\r\n";
 constexpr std::string_view kLineTooLong = "Line too long !!!";
 
+// Plain device files hold the passwords of the list they come from: they get
+// its read and write bits (a list that is no regular file, a pipe, gives
+// 0600). Encrypted ones get 0666; the umask applies to both.
+unsigned DeviceFilePermissions(TEncryptionMethod method, const TTextLineReader& list) {
+  if (method != emNone) return 0666;
+  unsigned permissions = 0;
+  return list.Permissions(permissions) == 0 ? permissions & 0666 : 0600;
+}
+
 // One run: its inputs, its log, its store, its observer and its totals.
 class TRun {
  public:
@@ -133,8 +142,9 @@ TGenerationSummary TRun::Go() {
                                                            : reader.Open(settings_.MacListPath);
     if (!opened) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
-    } else if (!ProcessMacList(reader)) {
-      return summary_;  // aborted: no total line, no "# Done ! "
+    } else {
+      store_.SetFilePermissions(DeviceFilePermissions(settings_.Method, reader));
+      if (!ProcessMacList(reader)) return summary_;  // aborted: no total line, no "# Done ! "
     }
   }
   if (parser_.Format() == mfBlock) {

@@ -11,6 +11,10 @@
 // An aborted run (bad block MAC address) ends after its message, without the
 // last two. An exception of the DES step passes through to the caller.
 //
+// Device files get the permission bits 0666 less the umask, except plain ones
+// (emNone), which hold the passwords: they get the MAC list's read and write
+// bits less the umask, and 0600 when the list is no regular file (a pipe).
+//
 // The log is for people. Beside it the run tells an optional observer what
 // happened, as facts: one event per line it acted on and per input it could
 // not read, and the totals as its result.

@@ -25,11 +25,11 @@ std::size_t CleanText(std::string& bytes, std::size_t from, bool& sawCtrlZ) {
 
 }  // namespace
 
-int ReadTextFile(const std::string& path, std::string& text) {
+int ReadTextFile(const std::string& path, std::string& text, std::size_t limit) {
   text.clear();
   int error = 0;
-  const TFileHandle file = OpenForReading(path, error);
-  if (error == 0) error = ReadToEnd(file.Get(), text);
+  const TFileHandle file = OpenRegularFileForReading(path, error);
+  if (error == 0) error = ReadToEnd(file.Get(), text, limit);
   if (error != 0) {
     text.clear();
     return error;

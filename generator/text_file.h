@@ -13,9 +13,12 @@
 
 namespace tollvane {
 
-// Reads the whole text of `path`. 0, or the system's error number when it
-// cannot be opened or read (EISDIR for a folder, say); `text` is then empty.
-int ReadTextFile(const std::string& path, std::string& text);
+// Reads the whole text of the regular file `path`, of at most `limit` bytes.
+// 0, or the system's error number when it cannot be opened or read; EISDIR
+// for a folder, EINVAL for anything else that is no regular file (a FIFO is
+// not waited on), EFBIG when it holds more than `limit` bytes, of which no
+// more than `limit` + 1 are read. `text` is then empty.
+int ReadTextFile(const std::string& path, std::string& text, std::size_t limit);
 
 // Appends `text` to `out` with every LF stored as CR LF.
 void AppendAsCrLf(std::string& out, std::string_view text);
@@ -35,6 +38,11 @@ class TTextLineReader {
   bool OpenStandardInput();
   // The system's error number of a failed Open or read; 0 if none.
   int Error() const { return error_; }
+  // The permission bits of the open file (RegularFilePermissions): EINVAL
+  // when it is no regular file (a pipe, a FIFO).
+  int Permissions(unsigned& permissions) const {
+    return RegularFilePermissions(file_.Get(), permissions);
+  }
 
   enum TResult { lrLine, lrTooLong, lrEnd, lrError };
   // The next line with its LF, if it has one. lrEnd after the last line;

@@ -71,6 +71,14 @@ TFileHandle OpenRegularFileForReading(const std::string& path, int& error) {
   return file;
 }
 
+int RegularFilePermissions(int fd, unsigned& permissions) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  permissions = info.st_mode & 0777;
+  return 0;
+}
+
 int ReadSome(int fd, void* buffer, std::size_t count, std::size_t& got) {
   got = 0;
   for (;;) {
@@ -129,5 +137,9 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+std::string RegularFileErrorText(int error) {
+  return error == EINVAL ? "not a regular file" : ErrorText(error);
+}
 
 }  // namespace tollvane

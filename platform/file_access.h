@@ -46,6 +46,10 @@ TFileHandle OpenRegularFileForReading(const std::string& path, int& error);
 // open).
 TFileHandle OpenStandardInput(int& error);
 
+// The permission bits (0777) of the open file `fd`: 0 for a regular file;
+// EINVAL for anything else (a pipe, a FIFO, a terminal), errno if fstat fails.
+int RegularFilePermissions(int fd, unsigned& permissions);
+
 // Creates `path` for reading and writing, or empties the file that is there,
 // with permission bits 0666 less the umask.
 TFileHandle CreateOrTruncate(const std::string& path, int& error);
@@ -67,5 +71,9 @@ int WriteAll(int fd, std::string_view bytes);
 
 // The system's text for an error number ("No space left on device").
 std::string ErrorText(int error);
+
+// ErrorText for the errors of OpenRegularFileForReading, whose EINVAL (no
+// regular file, no folder) reads "not a regular file".
+std::string RegularFileErrorText(int error);
 
 }  // namespace tollvane

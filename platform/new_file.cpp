@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 
 #include <climits>
 
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/temporary_file.h"
 
 namespace tollvane {
 
@@ -37,27 +36,14 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   return errno;
 }
 
-// A name no earlier run can have left behind: 64 random bits.
-std::string TemporaryName(const std::string& folder) {
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  char name[40];
-  std::snprintf(name, sizeof name, "/.tollvane-%016llx.tmp",
-                static_cast<unsigned long long>(random()));
-  return folder + name;
-}
-
-// Through a hidden temporary name, created exclusively and retried on a clash.
-int CreateThroughNamedFile(const std::string& folder, const std::string& path,
-                           std::string_view bytes, unsigned permissions) {
+// Through a hidden temporary name: created 0600, given its bits, then linked.
+int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsigned permissions) {
   std::string temp;
-  TFileHandle file;
-  for (int attempt = 0; attempt < 16 && !file.IsOpen(); ++attempt) {
-    temp = TemporaryName(folder);
-    file = TFileHandle(::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, permissions));
-    if (!file.IsOpen() && errno != EEXIST) return errno;
-  }
-  if (!file.IsOpen()) return EEXIST;
-  int error = WriteAll(file.Get(), bytes);
+  int error = 0;
+  TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
+  if (error != 0) return error;
+  error = WriteAll(file.Get(), bytes);
+  if (error == 0 && ::fchmod(file.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0) error = MoveNoReplace(temp, path);
   if (error != 0) ::unlink(temp.c_str());
@@ -111,7 +97,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
     tmpFileSupported.store(false, std::memory_order_relaxed);
   }
 #endif
-  return CreateThroughNamedFile(folder, path, bytes, permissions);
+  return CreateThroughNamedFile(path, bytes, permissions);
 }
 
 }  // namespace tollvane

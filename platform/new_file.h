@@ -5,6 +5,9 @@
 // with a random name) and gives it its name only when every byte is written:
 // a link never replaces anything, so whatever stands at the name meanwhile
 // stays, and a process killed in the middle leaves no partial file under it.
+// The file has its final permission bits before it has any name another user
+// could open: the unnamed file from its creation, the hidden one (created
+// 0600, platform/temporary_file.h) from an fchmod before it is linked.
 #pragma once
 
 #include <string>

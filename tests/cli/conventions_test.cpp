@@ -29,13 +29,15 @@ class CliConventionsTest : public ::testing::Test {
   CliConventionsTest() {
     fs::copy(kExamples, dir.Path(), fs::copy_options::recursive);
     env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+    dir.Write("test.key", "T3st-key\n");  // not the preset, which would draw a warning
   }
   TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
     return RunProcess(kCli, args, input, env);
   }
   std::vector<std::string> Args(const std::string& command, const std::string& templatePath,
                                 const std::string& list, const std::string& method = "none") {
-    return {command, "--template", templatePath, "--maclist", list, "--method", method};
+    return {command,    "--template", templatePath, "--maclist",         list,
+            "--method", method,       "--key-file", dir.File("test.key")};
   }
   // The device files of the scratch folder, by name.
   std::vector<std::string> DeviceFiles() const {
@@ -101,15 +103,18 @@ TEST_F(CliConventionsTest, StandardInputServesOneOptionAtATime) {
   const TProcessResult generated = Cli(Args("generate", t, "-", "des"), ReadFile(m));
   EXPECT_EQ(generated.out, named.out);
 
-  // A device file that run encrypted (under the preset key) from standard
-  // input: the same text as from the file.
+  // A device file that run encrypted, from standard input: the same text as
+  // from the file.
   const std::string device = dir.File("0004F2A1B2C3.dat");
-  const TProcessResult fromFile = Cli({"decrypt", "--method", "des", device});
+  const std::string key = dir.File("test.key");
+  const TProcessResult fromFile = Cli({"decrypt", "--method", "des", "--key-file", key, device});
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
-  const TProcessResult fromInput = Cli({"decrypt", "--method", "des", "-"}, ReadFile(device));
+  const TProcessResult fromInput =
+      Cli({"decrypt", "--method", "des", "--key-file", key, "-"}, ReadFile(device));
   EXPECT_EQ(fromInput.out, fromFile.out);
   EXPECT_EQ(fromInput.status, 0);
-  const TProcessResult notDevice = Cli({"decrypt", "--method", "rc4", "-"}, ReadFile(device));
+  const TProcessResult notDevice =
+      Cli({"decrypt", "--method", "rc4", "--key-file", key, "-"}, ReadFile(device));
   EXPECT_EQ(notDevice.err,
             "tollvane-cli: standard input: Not an RC4 device file: it does not begin with "
             "\"$EN4\"\n");
@@ -184,8 +189,7 @@ TEST_F(CliConventionsTest, DryRunIsCheckAndCheckTakesEveryOptionOfGenerate) {
   const std::string t = dir.File("Standardcfg.dat");
   const std::string m = dir.File("MACLIST.TXT");
   auto checkArgs = Args("check", t, m, "rc4");
-  checkArgs.insert(checkArgs.end(),
-                   {"--prefix", "x-", "--summary", "--key-file", dir.File("example.key")});
+  checkArgs.insert(checkArgs.end(), {"--prefix", "x-", "--summary"});
   const TProcessResult check = Cli(checkArgs);
   for (const std::string flag : {"--dry-run", "-n"}) {
     auto dryArgs = checkArgs;
@@ -205,7 +209,10 @@ TEST_F(CliConventionsTest, HelpNamesItsPlaceholdersAndEndsWithTheExitStatuses) {
            {"--help"}, {"generate", "--help"}, {"check", "--help"}, {"decrypt", "--help"}}) {
     const TProcessResult r = Cli(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.ends_with("  64  a usage error\n")) << r.out;
+    EXPECT_TRUE(
+        r.out.ends_with("  78  the settings file cannot be used (its path and the reason on "
+                        "standard error)\n"))
+        << r.out;
     if (args.size() == 2 && args[0] != "decrypt") {
       for (const std::string placeholder :
            {"--template FILE", "--maclist FILE", "--prefix TEXT", "--key-file FILE"}) {

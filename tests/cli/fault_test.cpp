@@ -41,7 +41,7 @@ using testing::TestMac;
 using testing::TScratchDir;
 
 const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kKey = "Fjord572";
+const std::string kKey = "Hv9-Tq2z";  // not the preset key, which draws a warning
 const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
 const std::string kDone = "# Done ! \r\n";
 constexpr uid_t kNobody = 65534;

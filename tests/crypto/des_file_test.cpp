@@ -6,6 +6,7 @@
 #include <openssl/des.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/device_file.h"
 #include "crypto/exceptions.h"
 #include "tests/crypto/crypto_test_support.h"
 #include "tests/support/scratch_dir.h"
@@ -103,13 +105,13 @@ TEST_P(DESFileFormatTest, EncryptsToTheFormatAndDecryptsBack) {
 // stream layer reads at once; a padded device file of the largest size.
 INSTANTIATE_TEST_SUITE_P(Lengths, DESFileFormatTest,
                          ::testing::Values(TPlainCase{0, 0}, TPlainCase{1, 0}, TPlainCase{2, 0},
-                                         TPlainCase{3, 3}, TPlainCase{4, 0}, TPlainCase{5, 2},
-                                         TPlainCase{6, 0}, TPlainCase{7, 7}, TPlainCase{8, 0},
-                                         TPlainCase{8, 8}, TPlainCase{9, 1}, TPlainCase{15, 0},
-                                         TPlainCase{16, 3}, TPlainCase{200, 0},
-                                         TPlainCase{8 * 1023 + 7, 4}, TPlainCase{8 * 1024, 0},
-                                         TPlainCase{8 * 1024 + 1, 0}, TPlainCase{8 * 2600 + 3, 0},
-                                         TPlainCase{20000, 9}));
+                                           TPlainCase{3, 3}, TPlainCase{4, 0}, TPlainCase{5, 2},
+                                           TPlainCase{6, 0}, TPlainCase{7, 7}, TPlainCase{8, 0},
+                                           TPlainCase{8, 8}, TPlainCase{9, 1}, TPlainCase{15, 0},
+                                           TPlainCase{16, 3}, TPlainCase{200, 0},
+                                           TPlainCase{8 * 1023 + 7, 4}, TPlainCase{8 * 1024, 0},
+                                           TPlainCase{8 * 1024 + 1, 0}, TPlainCase{8 * 2600 + 3, 0},
+                                           TPlainCase{20000, 9}));
 
 TEST_F(DESFileTest, DecryptingFewerThanEightBytesLeavesAnEmptyOutput) {
   for (std::size_t length = 0; length < 8; ++length) {
@@ -148,6 +150,39 @@ TEST_F(DESFileTest, CountByteAboveSevenIsInvalidAndWritesNothingOfTheLastBlock) 
         << int{count};
     EXPECT_EQ(ReadFile(Path("back")), first) << int{count};
   }
+}
+
+// A wrong key turns the closing block into noise. About one wrong key in 32
+// leaves a count of 0 to 7 in its byte 7; then only the zero filler between
+// the data and the count tells it from a closing block. Such a key is found
+// by search, and both the file layer and the device file format refuse it.
+TEST_F(DESFileTest, WrongKeyWithAValidCountByteIsCaughtByTheZeroFiller) {
+  std::string device = "# a device text\r\nph1Realm1RegisterPass=secret\r\n";
+  ASSERT_TRUE(TDeviceFile::Encode(emDES, device, "Secret42"));
+  const TBytes file(device.begin(), device.end());
+  const TBytes closing(file.end() - 8, file.end());
+  std::string wrong;
+  for (int i = 0; i < 1000 && wrong.empty(); ++i) {
+    const std::string candidate = "Wrong" + std::to_string(100 + i);
+    const TBytes block = testing::OpenSSLECB(DESKeyFromText(candidate), closing, false);
+    const int count = block[7];
+    if (count <= 7 &&
+        std::any_of(block.begin() + count, block.begin() + 7, [](auto b) { return b != 0; })) {
+      wrong = candidate;
+    }
+  }
+  ASSERT_FALSE(wrong.empty()) << "no key in the search left a count of 0 to 7";
+  SCOPED_TRACE("wrong key " + wrong);
+
+  std::string bytes = device;
+  EXPECT_EQ(TDeviceFile::Decode(emDES, bytes, wrong), dfWrongKey);
+  WriteFile(Path("cipher"), file);
+  EXPECT_EQ(MessageOf<ECipherException>([&] {
+              DESEncryptFile(Path("cipher"), Path("back"), DESKeyFromText(wrong), false);
+            }),
+            "Invalid file format");
+  bytes = device;
+  EXPECT_EQ(TDeviceFile::Decode(emDES, bytes, "Secret42"), dfOk);  // the right key still works
 }
 
 // An input that delivers fewer bytes than its size promised, as a file cut

@@ -33,7 +33,7 @@ TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
                                      "a\r\nb\rc\r\r\n\x1a"
                                      "after\n");
   std::string text;
-  ASSERT_EQ(ReadTextFile(path, text), 0);
+  ASSERT_EQ(ReadTextFile(path, text, 1000), 0);
   EXPECT_EQ(text, "a\nbc\n");
   EXPECT_EQ(ReadLines(path, 100), (std::vector<std::string>{"a\n", "bc\n"}));
 }
@@ -41,9 +41,9 @@ TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
 TEST(TextFileTest, MissingFileOrFolderCannotBeRead) {
   TScratchDir dir;
   std::string text = "old";
-  EXPECT_EQ(ReadTextFile(dir.File("missing"), text), ENOENT);
+  EXPECT_EQ(ReadTextFile(dir.File("missing"), text, 1000), ENOENT);
   EXPECT_EQ(text, "");
-  EXPECT_EQ(ReadTextFile(dir.Path().string(), text), EISDIR);
+  EXPECT_EQ(ReadTextFile(dir.Path().string(), text, 1000), EISDIR);
   TTextLineReader reader;
   EXPECT_FALSE(reader.Open(dir.File("missing")));
   EXPECT_EQ(reader.Error(), ENOENT);

@@ -1,0 +1,283 @@
+// What tollvane-cli does with the files around the secrets: the permission
+// bits of device files and decrypted files, control bytes on a terminal, and
+// inputs that are no regular files or too large.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "crypto/device_file.h"
+#include "crypto/padding.h"
+#include "tests/cli/child_process.h"
+#include "tests/cli/run_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TProcessResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kKey = "Tr33top";
+const std::string kListLine = "0004F2A1B2C3,Reception,2001,2001,pw\n";
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Sets the umask for the children started in its lifetime.
+class TUmask {
+ public:
+  explicit TUmask(mode_t mask) : saved_(::umask(mask)) {}
+  ~TUmask() { ::umask(saved_); }
+
+ private:
+  mode_t saved_;
+};
+
+class FileSafetyTest : public ::testing::Test {
+ protected:
+  FileSafetyTest() {
+    dir.Write("key", kKey + "\n");
+    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+  }
+  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
+    return RunProcess(kCli, args, input, env);
+  }
+  // Runs tollvane-cli with standard output and error on a terminal (a
+  // pseudo-terminal in raw mode, so that LF reaches us as it was written).
+  TProcessResult OnTerminal(const std::vector<std::string>& args) {
+    TProcessResult result;
+    int master = -1, terminal = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &terminal, nullptr, &raw, nullptr) != 0) return result;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      const int in = ::open("/dev/null", O_RDONLY);
+      ::dup2(in, 0);
+      ::dup2(terminal, 1);
+      ::dup2(terminal, 2);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(kCli.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(terminal);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
+    ::close(master);  // read ends with EIO once the child has closed the terminal
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  TScratchDir dir;
+  std::vector<std::string> env;
+};
+
+// Plain device files hold the passwords: they get the list's bits; encrypted
+// ones 0666. The umask limits both.
+TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
+  const struct {
+    mode_t umask;
+    unsigned list;
+  } cases[] = {{022, 0600}, {022, 0644}, {027, 0644}, {077, 0666}, {002, 0660}};
+  for (const auto& c : cases) {
+    const TUmask umask(c.umask);
+    for (const std::string method : {"none", "des", "rc4"}) {
+      SCOPED_TRACE(method + " list " + std::to_string(c.list) + " umask " +
+                   std::to_string(c.umask));
+      fs::remove_all(dir.File("out"));
+      fs::create_directory(dir.File("out"));
+      dir.Write("out/std.cfg", "a=1\nph1Realm1Active=1\n");
+      const std::string list = dir.Write("list.txt", kListLine);
+      ASSERT_EQ(::chmod(list.c_str(), c.list), 0);
+      const TProcessResult r = Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist",
+                                    list, "--method", method, "--key-file", dir.File("key")});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const unsigned expected = (method == "none" ? c.list : 0666) & ~c.umask;
+      EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), expected);
+    }
+  }
+  // A list from a pipe has no bits to give: 0600.
+  const TUmask umask(022);
+  fs::remove(dir.File("out/0004F2A1B2C3.dat"));
+  const TProcessResult piped = Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist",
+                                    "/dev/stdin", "--method", "none"},
+                                   kListLine);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), 0600u);
+}
+
+// A decrypted file is new and 0600, or replaces one and keeps its bits.
+TEST_F(FileSafetyTest, DecryptedFileModes) {
+  const TUmask umask(022);
+  std::string bytes = "$TXT\r\r\nph1Realm1RegisterPass=secret\r\n";
+  const std::string plain = PadPlainText(bytes);
+  ASSERT_TRUE(TDeviceFile::Encode(emRC4, bytes, kKey));
+  const std::string device = dir.Write("phone.dat", bytes);
+  const std::vector<std::string> decrypt{"decrypt",       "--method", "rc4", "--key-file",
+                                         dir.File("key"), device,     "-o"};
+  const struct {
+    std::string name;
+    int before;  // mode of the file there before; -1 for none
+    bool force;
+    unsigned after;
+  } cases[] = {
+      {"new", -1, false, 0600},        {"new, forced", -1, true, 0600},
+      {"over 0600", 0600, true, 0600}, {"over 0640", 0640, true, 0640},
+      {"over 0444", 0444, true, 0444},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.File("plain.txt");
+    fs::remove(out);
+    if (c.before >= 0) {
+      dir.Write("plain.txt", "old");
+      ASSERT_EQ(::chmod(out.c_str(), static_cast<mode_t>(c.before)), 0);
+    }
+    std::vector<std::string> args = decrypt;
+    args.push_back(out);
+    if (c.force) args.push_back("--force");
+    const TProcessResult r = Cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), plain);
+    EXPECT_EQ(ModeOf(out), c.after);
+  }
+  // Nothing but the output and the inputs: no temporary file left.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"key", "phone.dat", "plain.txt"}));
+}
+
+// A list line with terminal escape sequences is shown escaped on a terminal,
+// and goes out byte for byte into a pipe.
+TEST_F(FileSafetyTest, ControlBytesAreEscapedOnATerminalOnly) {
+  dir.Write("std.cfg", "a=1\n");
+  const std::string list =
+      dir.Write("list.txt", "\x1b]0;owned\x07\x1b[2K\x7f\tbad\n0004F2A1B2C3\x1b[2K,x,1,1,p\n");
+  const std::vector<std::string> generate{
+      "generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method", "none"};
+  const std::string raw =
+      "Line parse error on line:1 >>> \x1b]0;owned\x07\x1b[2K\x7f\tbad\n\r\n"
+      "Line parse error on line:2 >>> 0004F2A1B2C3\x1b[2K,x,1,1,p\n\r\n";
+  const std::string shown =
+      "Line parse error on line:1 >>> \\x1b]0;owned\\x07\\x1b[2K\\x7f\tbad\n\r\n"
+      "Line parse error on line:2 >>> 0004F2A1B2C3\\x1b[2K,x,1,1,p\n\r\n";
+  const std::string done = "# Done ! \r\n";
+
+  const TProcessResult piped = Cli(generate);
+  EXPECT_EQ(piped.out, raw + done);
+  auto quiet = generate;
+  quiet.push_back("--quiet");
+  EXPECT_EQ(Cli(quiet).err, raw);
+
+  const TProcessResult log = OnTerminal(generate);
+  if (log.status == -1) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(log.out, shown + done);
+  EXPECT_EQ(log.status, 1);
+  EXPECT_EQ(OnTerminal(quiet).out, shown);
+
+  // A message naming a file: the name is escaped too.
+  const std::string odd = dir.File("no\x1b[2Kfile");
+  const std::string oddShown = dir.File("no\\x1b[2Kfile");
+  const TProcessResult missing =
+      OnTerminal({"decrypt", "--method", "des", "--key-file", dir.File("key"), odd});
+  EXPECT_EQ(missing.out, "tollvane-cli: " + oddShown + ": No such file or directory\n");
+  EXPECT_EQ(missing.status, 2);
+}
+
+// Runs tollvane-cli on a FIFO input. A run that waits on it is let go after a
+// while (a writer opens and closes it) and then fails on what it read, so a
+// fault shows as a wrong result, not as a hang.
+TProcessResult RunOnFifo(const std::vector<std::string>& args, const std::string& fifo,
+                         const TScratchDir& dir) {
+  const testing::TChild child =
+      testing::StartChild(kCli, args, dir.File("fifo-out"), dir.File("fifo-err"));
+  for (int i = 0; i < 3000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == child.pid) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  const testing::TChildResult r = testing::WaitChild(child);
+  return {r.status, r.out, r.err};
+}
+
+TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string list = dir.Write("list.txt", kListLine);
+  const std::string bigTemplate = dir.Write("big.cfg", "");
+  fs::resize_file(bigTemplate, (std::uintmax_t{16} << 20) + 1);
+  const std::string noTemplate =
+      "Standard configuration file does not exist, please check it !!!\r\n# Done ! \r\n";
+
+  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  const TProcessResult fifoTemplate =
+      RunOnFifo({"generate", "--template", fifo, "--maclist", list, "--method", "none"}, fifo, dir);
+  EXPECT_EQ(fifoTemplate.out, noTemplate);
+  EXPECT_EQ(fifoTemplate.err, "tollvane-cli: " + fifo + ": not a regular file\n");
+  EXPECT_EQ(fifoTemplate.status, 2);
+  const TProcessResult fifoInput =
+      RunOnFifo({"decrypt", "--method", "des", "--key-file", dir.File("key"), fifo}, fifo, dir);
+  EXPECT_EQ(fifoInput.err, "tollvane-cli: " + fifo + ": not a regular file\n");
+  EXPECT_EQ(fifoInput.status, 2);
+  ::unsetenv("XDG_CONFIG_HOME");
+
+  const TProcessResult big = Cli(
+      {"generate", "--template", bigTemplate, "--maclist", list, "--method", "none", "--quiet"});
+  EXPECT_EQ(big.err, noTemplate.substr(0, noTemplate.find('#')) + "tollvane-cli: " + bigTemplate +
+                         ": larger than 16 MiB, the most a template may hold\n");
+  EXPECT_EQ(big.status, 2);
+  EXPECT_FALSE(fs::exists(dir.File("0004F2A1B2C3.dat")));
+
+  // The largest device file of each method decrypts; one byte more is refused.
+  for (const std::string method : {"des", "rc4"}) {
+    SCOPED_TRACE(method);
+    const TEncryptionMethod m = method == "des" ? emDES : emRC4;
+    std::string largest =
+        method == "des" ? std::string(19999, 'x') : "$TXT\r\r\n" + std::string(2991, 'x');
+    ASSERT_TRUE(TDeviceFile::Encode(m, largest, kKey));
+    ASSERT_EQ(largest.size(), method == "des" ? 20016u : 3004u);
+    const std::vector<std::string> decrypt{"decrypt",       "--method",
+                                           method,          "--key-file",
+                                           dir.File("key"), dir.Write("device.dat", largest)};
+    EXPECT_EQ(Cli(decrypt).status, 0);
+    dir.Write("device.dat", largest + "x");
+    const TProcessResult tooLarge = Cli(decrypt);
+    EXPECT_EQ(tooLarge.status, 2);
+    EXPECT_EQ(
+        tooLarge.err,
+        "tollvane-cli: " + dir.File("device.dat") + ": Invalid file format: larger than any " +
+            (method == "des" ? "DES device file (20016" : "RC4 device file (3004") + " bytes)\n");
+    EXPECT_EQ(tooLarge.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace tollvane

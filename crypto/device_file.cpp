@@ -36,9 +36,10 @@ TDeviceFileError DecodeDES(std::string& bytes, std::string_view keyText) {
   EncryptDESBlocks(context, BytesOf(bytes));
   TDESBlock closing;
   std::copy(bytes.end() - 8, bytes.end(), closing.begin());
-  const int count = DESClosingCount(closing);
-  if (count < 0) return dfWrongKey;
-  bytes.resize(bytes.size() - 8 + static_cast<std::size_t>(count));
+  // A device text is whole blocks, so its closing block holds no data and
+  // the count 0: eight zero bytes. Anything else is a wrong key (or damage).
+  if (DESClosingCount(closing) != 0) return dfWrongKey;
+  bytes.resize(bytes.size() - 8);
   return dfOk;
 }
 

@@ -42,7 +42,7 @@ inline constexpr std::size_t kRC4FileMaxInput = 3000;
 enum TDeviceFileError {
   dfOk,
   dfNotThisMethod,  // RC4: no "$EN4" header; DES: no whole number of blocks
-  dfWrongKey,       // the closing block (DES) or the "$TXT" line (RC4) is not there
+  dfWrongKey,       // the zero closing block (DES) or the "$TXT" line (RC4) is not there
   dfTruncated,      // shorter than any device file, or cut inside a block
   dfTooLarge,       // larger than any device file of the method can be
 };

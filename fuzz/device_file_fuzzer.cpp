@@ -29,10 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(error >= dfOk && error <= dfTooLarge);
   if (error == dfOk && method != emNone) {
     FUZZ_CHECK(input.size() <= TDeviceFile::MaxFileSize(method));
-    if (bytes.size() % 8 == 0) {  // every device file; DES allows other counts too
-      TDeviceFile::EncryptPadded(method, bytes, key);
-      FUZZ_CHECK(bytes == input);
-    }
+    FUZZ_CHECK(bytes.size() % 8 == 0);  // a device text is whole blocks
+    TDeviceFile::EncryptPadded(method, bytes, key);
+    FUZZ_CHECK(bytes == input);
   }
 
   // A round trip of the data as staged text.

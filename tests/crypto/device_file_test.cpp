@@ -92,9 +92,10 @@ TEST(DeviceFileTest, TextsBeyondTheLimitsAreRefusedUnchanged) {
   EXPECT_EQ(TDeviceFile::MaxFileSize(emRC4), 3004u);
 }
 
-// A key under which the closing block of a file made with `key` decrypts to a
-// valid count byte behind a non-zero filler: only the filler tells it is wrong.
-std::string KeyWithAPlausibleCount(const std::string& key) {
+// A wrong key under which the closing block of a file made with `key`
+// decrypts to something `plausible` accepts.
+template <class P>
+std::string WrongKeyWhere(const std::string& key, P plausible) {
   TDESContext encrypt;
   InitEncryptDES(DESKeyFromText(key), encrypt, true);
   for (int n = 0; n < 100000; ++n) {
@@ -104,7 +105,7 @@ std::string KeyWithAPlausibleCount(const std::string& key) {
     TDESBlock block{};
     EncryptDES(encrypt, block);
     EncryptDES(decrypt, block);
-    if (block[7] <= 7 && DESClosingCount(block) < 0) return wrong;
+    if (plausible(block)) return wrong;
   }
   return "";
 }
@@ -114,8 +115,15 @@ TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
   ASSERT_TRUE(TDeviceFile::Encode(emDES, des, "Fjord572"));
   std::string rc4 = std::string(kRC4TextHeader) + "x=1\r\n";
   ASSERT_TRUE(TDeviceFile::Encode(emRC4, rc4, "Fjord572"));
-  const std::string plausible = KeyWithAPlausibleCount("Fjord572");
+  // A valid count byte behind a non-zero filler: only the filler tells.
+  const std::string plausible = WrongKeyWhere(
+      "Fjord572", [](const TDESBlock& b) { return b[7] <= 7 && DESClosingCount(b) < 0; });
+  // A whole valid closing block of the DES file format (seven data bytes and
+  // the count 7): only the device file's zero block tells.
+  const std::string validBlock =
+      WrongKeyWhere("Fjord572", [](const TDESBlock& b) { return DESClosingCount(b) > 0; });
   ASSERT_NE(plausible, "");
+  ASSERT_NE(validBlock, "");
 
   const struct {
     TEncryptionMethod method;
@@ -126,6 +134,7 @@ TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
       {emDES, des, "Fjord572", dfOk},
       {emDES, des, "Fjord57X", dfWrongKey},
       {emDES, des, plausible, dfWrongKey},
+      {emDES, des, validBlock, dfWrongKey},
       {emDES, des.substr(0, 8), "Fjord572", dfWrongKey},  // a data block where the closing one was
       {emDES, des.substr(0, 13), "Fjord572", dfTruncated},
       {emDES, "", "Fjord572", dfTruncated},

@@ -63,6 +63,8 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
       throw EStreamError(options.Output + " exists already; use --force to replace it");
     case wsFailed:
     case wsTooLong:
+    case wsUpdated:  // not from the disk store
+    case wsUnchanged:
       break;
   }
   throw EFCreateError(options.Output, outcome.Error);

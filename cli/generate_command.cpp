@@ -2,12 +2,19 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
 #include "cli/stream_log.h"
 #include "generator/device_file_store.h"
+#include "generator/device_writer.h"
+#include "generator/orphan_files.h"
+#include "generator/updating_store.h"
 
 namespace tollvane::cli {
 
@@ -18,27 +25,49 @@ int ExitStatusOf(const TGenerationSummary& summary) {
   return summary.Messages() == 0 ? kExitClean : kExitMessages;
 }
 
-void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
+void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
+  const char* aborted = summary.Completed ? "" : " (run aborted)";
+  if (update) {
+    std::fprintf(stderr,
+                 dryRun ? "%d to write, %d to update, %d unchanged, %d lines rejected, "
+                          "%d files exist%s\n"
+                        : "%d files written, %d updated, %d unchanged, %d lines rejected, "
+                          "%d files existed%s\n",
+                 summary.FilesWritten, summary.FilesUpdated, summary.FilesUnchanged,
+                 summary.LinesRejected, summary.FilesExisting, aborted);
+    return;
+  }
   std::fprintf(stderr,
                dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
                       : "%d files written, %d lines rejected, %d files existed%s\n",
-               summary.FilesWritten, summary.LinesRejected, summary.FilesExisting,
-               summary.Completed ? "" : " (run aborted)");
+               summary.FilesWritten, summary.LinesRejected, summary.FilesExisting, aborted);
+}
+
+bool IsEntry(TRunEventKind kind) {
+  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reUpdated ||
+         kind == reUnchanged;
 }
 
 // What the command line takes from the run's events: with `quiet`, every
-// message goes to standard error as the run makes it; with `countEntries`,
-// the entries of each MAC address are counted.
+// message goes to standard error as the run makes it; for check, the entries
+// of each MAC address are counted, and on request the device files replaced
+// and the device file of every entry are kept.
 class TCommandObserver final : public TGenerationObserver {
  public:
-  TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
+  TCommandObserver(bool quiet, bool countEntries, bool keepChanges, bool keepListed)
+      : quiet_(quiet),
+        countEntries_(countEntries),
+        keepChanges_(keepChanges),
+        keepListed_(keepListed) {}
 
   void OnEvent(const TRunEvent& event) override {
     if (quiet_ && !event.Message.empty()) {
       std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
     }
-    const bool entry = event.Kind == reWritten || event.Kind == reExisted || event.Kind == reFailed;
-    if (countEntries_ && entry) ++entries_[std::string(event.MacAddress)];
+    if (!IsEntry(event.Kind)) return;
+    if (countEntries_) ++entries_[std::string(event.MacAddress)];
+    if (keepChanges_ && event.Kind == reUpdated) changes_.emplace_back(event.Path);
+    if (keepListed_) listed_.emplace(event.Path);
   }
 
   // The MAC addresses with more than one entry, on standard error.
@@ -52,50 +81,101 @@ class TCommandObserver final : public TGenerationObserver {
     if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
   }
 
+  // The device files replaced, one path a line, in the order of the list.
+  void PrintChanges() const {
+    for (const std::string& path : changes_) std::fprintf(stderr, "%s\n", path.c_str());
+  }
+
+  const std::unordered_set<std::string>& Listed() const { return listed_; }
+
  private:
   bool quiet_;
   bool countEntries_;
+  bool keepChanges_;
+  bool keepListed_;
   std::map<std::string, int> entries_;
+  std::vector<std::string> changes_;
+  std::unordered_set<std::string> listed_;
 };
 
-// Runs `options` into `store`; the log goes to standard output (or, quiet,
-// only its messages to standard error).
-int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserver& observer,
-        bool dryRun) {
-  TGenerationSettings settings = options.Settings;
-  settings.KeyText = ReadKeyText(options.KeyFile);
-  TStreamGenerationLog log(options.Quiet ? nullptr : stdout);
+// The device files of the output folder that no entry of the list names.
+void PrintOrphans(const TGenerationSettings& settings, bool completed,
+                  const TCommandObserver& observer) {
+  if (!completed) {
+    std::fprintf(stderr, "The run was cut short: device files outside the list are not listed.\n");
+    return;
+  }
+  std::vector<std::string> orphans;
+  if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
+    const std::string folder = OutputFolderOf(settings);
+    std::fprintf(stderr, "tollvane-cli: cannot list the folder %s: %s\n",
+                 folder.empty() ? "." : folder.c_str(), std::strerror(error));
+    return;
+  }
+  for (const std::string& path : orphans) {
+    std::fprintf(stderr, "Device file %s is not in the list\n", path.c_str());
+  }
+  if (orphans.empty()) std::fprintf(stderr, "No device file outside the list.\n");
+}
+
+std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool dryRun) {
+  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun);
+  if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
+  return std::make_unique<TDiskDeviceFileStore>();
+}
+
+// Runs `settings` into `store`; the log goes to standard output (or, quiet,
+// only its messages to standard error). Nothing when an error cut the run
+// short; its message is on standard error then.
+std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
+                                      TDeviceFileStore& store, TCommandObserver& observer) {
+  TStreamGenerationLog log(quiet ? nullptr : stdout);
   TGenerationSummary result;
   try {
     result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "tollvane-cli: %s\n", e.what());
-    return kExitFailed;
+    return std::nullopt;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "tollvane-cli: cannot write the log to standard output: %s\n",
                  std::strerror(errno));
-    return kExitFailed;
+    return std::nullopt;
   }
-  if (options.Summary || dryRun) PrintSummary(result, dryRun);
-  return ExitStatusOf(result);
+  return result;
+}
+
+TGenerationSettings SettingsOf(const TGenerateOptions& options) {
+  TGenerationSettings settings = options.Settings;
+  settings.KeyText = ReadKeyText(options.KeyFile);
+  return settings;
 }
 
 }  // namespace
 
 int RunGenerate(const TGenerateOptions& options) {
-  TDiskDeviceFileStore store;
-  TCommandObserver observer(options.Quiet, false);
-  return Run(options, store, observer, false);
+  const TGenerationSettings settings = SettingsOf(options);
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, false);
+  TCommandObserver observer(options.Quiet, false, false, false);
+  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
+  if (!result) return kExitFailed;
+  if (options.Summary) PrintSummary(*result, false, options.Update);
+  return ExitStatusOf(*result);
 }
 
 int RunCheck(const TGenerateOptions& options) {
-  TDryRunDeviceFileStore store;
-  TCommandObserver observer(options.Quiet, true);
-  const int status = Run(options, store, observer, true);
+  const TGenerationSettings settings = SettingsOf(options);
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, true);
+  TCommandObserver observer(options.Quiet, true, options.ListChanges, options.Orphans);
+  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
+  if (result) {
+    PrintSummary(*result, true, options.Update);
+    if (options.ListChanges) observer.PrintChanges();
+  }
   observer.PrintRepeated();
-  return status;
+  if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
+  return result ? ExitStatusOf(*result) : kExitFailed;
 }
 
 }  // namespace tollvane::cli

@@ -28,6 +28,10 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
                      "File whose first line is the key ('-': standard input); "
                      "default: the DefaultKey setting");
   command.add_flag("--quiet", options.Quiet, "Print only problems, on standard error");
+  command.add_option("--output-dir", settings.OutputFolder,
+                     "Folder for the device files (default: the template's folder)");
+  command.add_flag("--update", options.Update,
+                   "Replace device files whose bytes differ, atomically; leave equal ones");
 }
 
 }  // namespace
@@ -44,14 +48,24 @@ int main(int argc, char** argv) {
       app.add_subcommand("generate", "Write the device files and print the run's log");
   AddGenerateOptions(*generateCommand, generate, generateMethod);
   generateCommand->add_flag("--summary", generate.Summary,
-                            "Count files written, lines rejected and files existing, on "
-                            "standard error");
+                            "Count files written (with --update: updated and unchanged too), "
+                            "lines rejected and files existing, on standard error");
 
   TGenerateOptions check;
   std::string checkMethod = "des";
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log that generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod);
+  CLI::Option* checkUpdate = checkCommand->get_option("--update");
+  checkCommand
+      ->add_flag("--list-changes", check.ListChanges,
+                 "With --update: list the device files to be updated, on standard error")
+      ->needs(checkUpdate);
+  checkCommand
+      ->add_flag("--orphans", check.Orphans,
+                 "With --update: list the device files in the output folder that the list "
+                 "does not name, on standard error")
+      ->needs(checkUpdate);
 
   TDecryptOptions decrypt;
   std::string decryptMethod;

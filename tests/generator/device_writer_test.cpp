@@ -104,7 +104,7 @@ class WriteDeviceTest : public ::testing::Test {
     return last.Status;
   }
   TWriteOutcome last;
-  TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone};
+  TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone, ""};
   TTemplateText templateText;
   TStringGenerationLog log;
   TFakeStore store;

@@ -1,9 +1,11 @@
 // Bringing a roll-out up to date: the updating store's answer for each kind of
 // thing at a device file's name, for real and as a dry run; a replacement
 // that fails; a run through the store; and the device files outside the list.
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -137,12 +139,27 @@ TEST_F(UpdatingStoreTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) 
 }
 
 TEST_F(UpdatingStoreTest, AFileItMayNotReadIsNeitherComparedNorReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  fs::permissions(dir.Path(), fs::perms::all);  // the folder may be written by anyone
   fs::permissions(dir.File("other.dat"), fs::perms::none);
+  const std::string path = dir.File("other.dat");
   const auto before = Snapshot(dir.Path());
-  TUpdatingDeviceFileStore store;
-  EXPECT_FALSE(store.Exists(dir.File("other.dat")));
-  EXPECT_EQ(store.Publish(dir.File("other.dat"), kNew).Status, wsExists);
+  // Root reads every file: the store then runs in a child as the user "nobody".
+  constexpr int kCannotDropRoot = 100;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(kCannotDropRoot);
+    }
+    TUpdatingDeviceFileStore store;
+    ::_exit(store.Exists(path) ? kCannotDropRoot + 1 : store.Publish(path, kNew).Status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotDropRoot) GTEST_SKIP() << "cannot drop root privileges";
+  EXPECT_EQ(WEXITSTATUS(status), wsExists);
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
 

@@ -20,7 +20,6 @@
 #include <thread>
 #include <tuple>
 
-#include "crypto/padding.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/run_process.h"
 #include "tests/support/device_files.h"
@@ -31,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DecryptDeviceFile;
+using testing::ExpectedPlain;
 using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TestMac;
@@ -54,12 +54,6 @@ std::string DeviceText(int i, const std::string& password, const std::string& ta
 std::string ListLine(int i, const std::string& password) {
   const std::string n = std::to_string(i);
   return TestMac(i) + ",Phone " + n + "," + n + "," + n + "," + password + "\n";
-}
-
-// What a device file of `method` decrypts to (or holds, without a cipher).
-std::string ExpectedPlain(const std::string& method, const std::string& text) {
-  if (method == "none") return text;
-  return PadPlainText(method == "rc4" ? "$TXT\r\r\n" + text : text);
 }
 
 std::string Line(int number, const std::string& detail) {

@@ -48,26 +48,28 @@ bool IsEntry(TRunEventKind kind) {
          kind == reUnchanged;
 }
 
+// What check keeps of a run's entries for its report.
+struct TEntryRecords {
+  bool Repeats = false;  // the number of entries of each MAC address
+  bool Changes = false;  // the device files replaced, in the order of the list
+  bool Listed = false;   // the device file of every entry
+};
+
 // What the command line takes from the run's events: with `quiet`, every
-// message goes to standard error as the run makes it; for check, the entries
-// of each MAC address are counted, and on request the device files replaced
-// and the device file of every entry are kept.
+// message goes to standard error as the run makes it; besides, what `records`
+// asks for.
 class TCommandObserver final : public TGenerationObserver {
  public:
-  TCommandObserver(bool quiet, bool countEntries, bool keepChanges, bool keepListed)
-      : quiet_(quiet),
-        countEntries_(countEntries),
-        keepChanges_(keepChanges),
-        keepListed_(keepListed) {}
+  TCommandObserver(bool quiet, TEntryRecords records) : quiet_(quiet), records_(records) {}
 
   void OnEvent(const TRunEvent& event) override {
     if (quiet_ && !event.Message.empty()) {
       std::fwrite(event.Message.data(), 1, event.Message.size(), stderr);
     }
     if (!IsEntry(event.Kind)) return;
-    if (countEntries_) ++entries_[std::string(event.MacAddress)];
-    if (keepChanges_ && event.Kind == reUpdated) changes_.emplace_back(event.Path);
-    if (keepListed_) listed_.emplace(event.Path);
+    if (records_.Repeats) ++entries_[std::string(event.MacAddress)];
+    if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
+    if (records_.Listed) listed_.emplace(event.Path);
   }
 
   // The MAC addresses with more than one entry, on standard error.
@@ -90,9 +92,7 @@ class TCommandObserver final : public TGenerationObserver {
 
  private:
   bool quiet_;
-  bool countEntries_;
-  bool keepChanges_;
-  bool keepListed_;
+  TEntryRecords records_;
   std::map<std::string, int> entries_;
   std::vector<std::string> changes_;
   std::unordered_set<std::string> listed_;
@@ -157,7 +157,7 @@ TGenerationSettings SettingsOf(const TGenerateOptions& options) {
 int RunGenerate(const TGenerateOptions& options) {
   const TGenerationSettings settings = SettingsOf(options);
   const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, false);
-  TCommandObserver observer(options.Quiet, false, false, false);
+  TCommandObserver observer(options.Quiet, {});
   const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
   if (!result) return kExitFailed;
   if (options.Summary) PrintSummary(*result, false, options.Update);
@@ -167,7 +167,8 @@ int RunGenerate(const TGenerateOptions& options) {
 int RunCheck(const TGenerateOptions& options) {
   const TGenerationSettings settings = SettingsOf(options);
   const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, true);
-  TCommandObserver observer(options.Quiet, true, options.ListChanges, options.Orphans);
+  TCommandObserver observer(
+      options.Quiet, {.Repeats = true, .Changes = options.ListChanges, .Listed = options.Orphans});
   const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
   if (result) {
     PrintSummary(*result, true, options.Update);

@@ -10,15 +10,19 @@ namespace tollvane::cli {
 struct TGenerateOptions {
   TGenerationSettings Settings;  // KeyText filled from KeyFile
   std::string KeyFile;
-  bool Quiet = false;    // only problems, on standard error
-  bool Summary = false;  // a closing count on standard error
+  bool Quiet = false;        // only problems, on standard error
+  bool Summary = false;      // a closing count on standard error
+  bool Update = false;       // replace device files whose bytes differ, leave equal ones
+  bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
+  bool Orphans = false;      // check --update: the device files that the list does not name
 };
 
 // Runs the generation and writes its log to standard output.
 int RunGenerate(const TGenerateOptions& options);
 
 // The same run without writing anything: the very log, then a summary with
-// the MAC addresses that occur more than once.
+// the MAC addresses that occur more than once (and, updating, the files to be
+// replaced and the files outside the list, when asked for).
 int RunCheck(const TGenerateOptions& options);
 
 struct TDecryptOptions {

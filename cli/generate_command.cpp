@@ -2,6 +2,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -11,6 +15,8 @@
 #include "cli/terminal_text.h"
 #include "generator/device_file_store.h"
 #include "generator/device_writer.h"
+#include "generator/orphan_files.h"
+#include "generator/updating_store.h"
 #include "platform/file_access.h"
 
 namespace tollvane::cli {
@@ -22,12 +28,27 @@ int ExitStatusOf(const TGenerationSummary& summary) {
   return summary.Messages() == 0 ? kExitClean : kExitMessages;
 }
 
-void PrintSummary(const TGenerationSummary& summary, bool dryRun) {
+void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
+  const char* aborted = summary.Completed ? "" : " (run aborted)";
+  if (update) {
+    std::fprintf(stderr,
+                 dryRun ? "%d to write, %d to update, %d unchanged, %d lines rejected, "
+                          "%d files exist%s\n"
+                        : "%d files written, %d updated, %d unchanged, %d lines rejected, "
+                          "%d files existed%s\n",
+                 summary.FilesWritten, summary.FilesUpdated, summary.FilesUnchanged,
+                 summary.LinesRejected, summary.FilesExisting, aborted);
+    return;
+  }
   std::fprintf(stderr,
                dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
                       : "%d files written, %d lines rejected, %d files existed%s\n",
-               summary.FilesWritten, summary.LinesRejected, summary.FilesExisting,
-               summary.Completed ? "" : " (run aborted)");
+               summary.FilesWritten, summary.LinesRejected, summary.FilesExisting, aborted);
+}
+
+bool IsEntry(TRunEventKind kind) {
+  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reUpdated ||
+         kind == reUnchanged;
 }
 
 // The MAC address in one letter case: a telephone's, however the list writes it.
@@ -39,15 +60,53 @@ std::string FoldCase(std::string_view mac) {
   return folded;
 }
 
+// What check keeps of a run's entries for its report.
+struct TEntryRecords {
+  bool Repeats = false;  // the number of entries of each telephone
+  bool Changes = false;  // the device files replaced, in the order of the list
+  bool Listed = false;   // the device file of every entry
+};
+
 // What the command line takes from the run's events: the reason of every
-// failure, as it happens; with `quiet`, every message of the log; with
-// `countEntries`, the entries of each telephone.
+// failure, as it happens; with `quiet`, every message of the log; besides,
+// what `records` asks for.
 class TCommandObserver final : public TGenerationObserver {
  public:
-  TCommandObserver(bool quiet, bool countEntries) : quiet_(quiet), countEntries_(countEntries) {}
+  TCommandObserver(bool quiet, TEntryRecords records) : quiet_(quiet), records_(records) {}
 
   void OnEvent(const TRunEvent& event) override {
     if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
+    PrintReason(event);
+    if (!IsEntry(event.Kind)) return;
+    if (records_.Repeats && !event.RepeatsEntry) {
+      auto [it, added] = entries_.try_emplace(FoldCase(event.MacAddress), event.MacAddress, 0);
+      ++it->second.second;
+    }
+    if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
+    if (records_.Listed) listed_.emplace(event.Path);
+  }
+
+  // The telephones with more than one entry, on standard error.
+  void PrintRepeated() const {
+    bool any = false;
+    for (const auto& [folded, entry] : entries_) {
+      if (entry.second < 2) continue;
+      WriteText(stderr, "MAC address " + entry.first + " has " + std::to_string(entry.second) +
+                            " entries in the list\n");
+      any = true;
+    }
+    if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
+  }
+
+  // The device files replaced, one path a line, in the order of the list.
+  void PrintChanges() const {
+    for (const std::string& path : changes_) WriteText(stderr, path + "\n");
+  }
+
+  const std::unordered_set<std::string>& Listed() const { return listed_; }
+
+ private:
+  static void PrintReason(const TRunEvent& event) {
     switch (event.Kind) {
       case reTemplateUnreadable:
         PrintFailure(event.Path, event.Error == EFBIG
@@ -69,69 +128,93 @@ class TCommandObserver final : public TGenerationObserver {
       default:
         break;
     }
-    const bool entry = event.Kind == reWritten || event.Kind == reExisted || event.Kind == reFailed;
-    if (countEntries_ && entry && !event.RepeatsEntry) {
-      auto [it, added] = entries_.try_emplace(FoldCase(event.MacAddress), event.MacAddress, 0);
-      ++it->second.second;
-    }
   }
 
-  // The telephones with more than one entry, on standard error.
-  void PrintRepeated() const {
-    bool any = false;
-    for (const auto& [folded, entry] : entries_) {
-      if (entry.second < 2) continue;
-      WriteText(stderr, "MAC address " + entry.first + " has " + std::to_string(entry.second) +
-                            " entries in the list\n");
-      any = true;
-    }
-    if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
-  }
-
- private:
   bool quiet_;
-  bool countEntries_;
+  TEntryRecords records_;
   // Per MAC address in one case: its first spelling and its number of entries.
   std::map<std::string, std::pair<std::string, int>> entries_;
+  std::vector<std::string> changes_;
+  std::unordered_set<std::string> listed_;
 };
 
-// Runs `options` into `store`; the log goes to standard output (or, quiet,
-// only its messages to standard error).
-int Run(const TGenerateOptions& options, TDeviceFileStore& store, TCommandObserver& observer,
-        bool dryRun) {
+// The device files of the output folder that no entry of the list names.
+void PrintOrphans(const TGenerationSettings& settings, bool completed,
+                  const TCommandObserver& observer) {
+  if (!completed) {
+    std::fprintf(stderr, "The run was cut short: device files outside the list are not listed.\n");
+    return;
+  }
+  std::vector<std::string> orphans;
+  if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
+    const std::string folder = OutputFolderOf(settings);
+    PrintFailure(folder.empty() ? "." : folder, "cannot be listed: " + ErrorText(error));
+    return;
+  }
+  for (const std::string& path : orphans) {
+    WriteText(stderr, "Device file " + path + " is not in the list\n");
+  }
+  if (orphans.empty()) std::fprintf(stderr, "No device file outside the list.\n");
+}
+
+std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool dryRun) {
+  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun);
+  if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
+  return std::make_unique<TDiskDeviceFileStore>();
+}
+
+TGenerationSettings SettingsOf(const TGenerateOptions& options) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
   if (settings.Method != emNone) WarnIfWeakKey(settings.KeyText);
-  TStreamGenerationLog log(options.Quiet ? nullptr : stdout);
+  return settings;
+}
+
+// Runs `settings` into `store`; the log goes to standard output (or, quiet,
+// only its messages to standard error). Nothing when an error cut the run
+// short; its message is on standard error then.
+std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
+                                      TDeviceFileStore& store, TCommandObserver& observer) {
+  TStreamGenerationLog log(quiet ? nullptr : stdout);
   TGenerationSummary result;
   try {
     result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     PrintException(e);
-    return kExitFailed;
+    return std::nullopt;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     PrintFailure("standard output", "cannot write the log: " + ErrorText(errno));
-    return kExitFailed;
+    return std::nullopt;
   }
-  if (options.Summary || dryRun) PrintSummary(result, dryRun);
-  return ExitStatusOf(result);
+  return result;
 }
 
 }  // namespace
 
 int RunGenerate(const TGenerateOptions& options) {
-  TDiskDeviceFileStore store;
-  TCommandObserver observer(options.Quiet, false);
-  return Run(options, store, observer, false);
+  const TGenerationSettings settings = SettingsOf(options);
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, false);
+  TCommandObserver observer(options.Quiet, {});
+  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
+  if (!result) return kExitFailed;
+  if (options.Summary) PrintSummary(*result, false, options.Update);
+  return ExitStatusOf(*result);
 }
 
 int RunCheck(const TGenerateOptions& options) {
-  TDryRunDeviceFileStore store;
-  TCommandObserver observer(options.Quiet, true);
-  const int status = Run(options, store, observer, true);
+  const TGenerationSettings settings = SettingsOf(options);
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, true);
+  TCommandObserver observer(
+      options.Quiet, {.Repeats = true, .Changes = options.ListChanges, .Listed = options.Orphans});
+  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
+  if (result) {
+    PrintSummary(*result, true, options.Update);
+    if (options.ListChanges) observer.PrintChanges();
+  }
   observer.PrintRepeated();
-  return status;
+  if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
+  return result ? ExitStatusOf(*result) : kExitFailed;
 }
 
 }  // namespace tollvane::cli

@@ -48,7 +48,14 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
   command.add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
   command.add_flag("--quiet", options.Quiet, "Print only the log's messages, on standard error");
   command.add_flag("--summary", options.Summary,
-                   "Count files written, lines rejected and files existing, on standard error");
+                   "Count files written (with --update: updated and unchanged too), lines "
+                   "rejected and files existing, on standard error");
+  command
+      .add_option("--output-dir", settings.OutputFolder,
+                  "Folder for the device files (default: the template's folder)")
+      ->type_name("DIR");
+  command.add_flag("--update", options.Update,
+                   "Replace device files whose bytes differ, atomically; leave equal ones");
 }
 
 // Throws TUsageError for what the parser cannot see: the template from
@@ -92,6 +99,16 @@ int main(int argc, char** argv) {
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log that generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod);
+  CLI::Option* checkUpdate = checkCommand->get_option("--update");
+  checkCommand
+      ->add_flag("--list-changes", check.ListChanges,
+                 "With --update: list the device files to be updated, on standard error")
+      ->needs(checkUpdate);
+  checkCommand
+      ->add_flag("--orphans", check.Orphans,
+                 "With --update: list the device files in the output folder that the list "
+                 "does not name, on standard error")
+      ->needs(checkUpdate);
   checkCommand->footer(kExitStatuses);
 
   TDecryptOptions decrypt;

@@ -8,6 +8,9 @@
 //
 // Every write answers with a `TWriteOutcome`, which keeps the system's error
 // number of a failure from the store up to the run and its front ends.
+//
+// The one store that replaces device files, for bringing a roll-out up to
+// date, is TUpdatingDeviceFileStore (generator/updating_store.h).
 #pragma once
 
 #include <cstddef>
@@ -18,10 +21,12 @@
 namespace tollvane {
 
 enum TWriteStatus {
-  wsWritten,  // the device file was created
-  wsExists,   // something stood at its name already; nothing was written
-  wsFailed,   // it could not be created; `Error` says why where the system did
-  wsTooLong,  // its text is longer than the cipher takes; `Limit` is the most
+  wsWritten,    // the device file was created
+  wsExists,     // something stood at its name already; nothing was written
+  wsFailed,     // it could not be created; `Error` says why where the system did
+  wsTooLong,    // its text is longer than the cipher takes; `Limit` is the most
+  wsUpdated,    // an older device file was replaced by the new one (updating store)
+  wsUnchanged,  // the device file held these bytes already; left as it was (updating store)
 };
 
 struct TWriteOutcome {

@@ -67,6 +67,21 @@ std::string BuildOutputPath(std::string_view TemplatePath, std::string_view File
   return path;
 }
 
+std::string OutputFolderOf(const TGenerationSettings& Settings) {
+  if (Settings.OutputFolder.empty()) return std::string(FolderOf(Settings.TemplatePath));
+  std::string folder = Settings.OutputFolder;
+  if (folder.back() != '/') folder.push_back('/');
+  return folder;
+}
+
+std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress) {
+  std::string path = OutputFolderOf(Settings);
+  path.append(Settings.FilePrefix);
+  path.append(MacAddress);
+  path.append(".dat");
+  return path;
+}
+
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out) {
   out.clear();
@@ -96,6 +111,8 @@ std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, st
                                 TEncryptionMethod Method) {
   switch (Outcome.Status) {
     case wsWritten:
+    case wsUpdated:
+    case wsUnchanged:
       break;
     case wsExists:
       return ParseErrorMessage(
@@ -116,17 +133,15 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
                                        const TGenerationSettings& Settings,
                                        const TTemplateText& Template, int LineNumber,
                                        TGenerationLog& Log, TDeviceFileStore& Store) {
-  const std::string path =
-      BuildOutputPath(Settings.TemplatePath, Settings.FilePrefix, Entry.MacAddress);
+  const std::string path = BuildOutputPath(Settings, Entry.MacAddress);
   TWriteOutcome outcome{wsExists};
   if (!Store.Exists(path)) {
     thread_local std::string text;  // reused: one device's text at a time
     BuildDeviceText(Entry, Template, Settings.Method, text);
     outcome = EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
   }
-  if (outcome.Status != wsWritten) {
-    Log.Append(WriteOutcomeMessage(outcome, LineNumber, path, Settings.Method));
-  }
+  const std::string message = WriteOutcomeMessage(outcome, LineNumber, path, Settings.Method);
+  if (!message.empty()) Log.Append(message);
   return outcome;
 }
 

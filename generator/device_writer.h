@@ -50,6 +50,14 @@ class TTemplateText {
 std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
                             std::string_view MacAddress);
 
+// The folder the device files of a run go to, ending in "/" unless it is the
+// working directory (""): `OutputFolder` when set, else the folder of
+// `TemplatePath`.
+std::string OutputFolderOf(const TGenerationSettings& Settings);
+
+// The output folder, `FilePrefix`, `MacAddress`, ".dat".
+std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress);
+
 // The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out);
@@ -67,7 +75,7 @@ TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
 std::string ParseErrorMessage(int lineNumber, std::string_view detail);
 
 // The log message for the outcome of writing `path` from line `LineNumber`;
-// empty for a file written. Details:
+// empty for a file written, updated or unchanged. Details:
 //   wsExists   "New Configuration File exist, Maybe duplicate MAC address in the input file !!!"
 //   wsFailed   "Cannot create file " path " !!!"
 //   wsTooLong  "Configuration too long for DES encryption (max 20000 bytes), file not created !!!"

@@ -72,18 +72,38 @@ void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
     case wsExists:
       ++summary_.FilesExisting;
       break;
+    case wsUpdated:
+      ++summary_.FilesUpdated;
+      break;
+    case wsUnchanged:
+      ++summary_.FilesUnchanged;
+      break;
     case wsFailed:
     case wsTooLong:
       ++summary_.LinesRejected;
       break;
   }
   if (observer_ == nullptr) return;
-  const std::string path =
-      BuildOutputPath(settings_.TemplatePath, settings_.FilePrefix, entry.MacAddress);
+  const std::string path = BuildOutputPath(settings_, entry.MacAddress);
   const std::string message = WriteOutcomeMessage(outcome, lineNumber, path, settings_.Method);
-  const TRunEventKind kind = outcome.Status == wsWritten  ? reWritten
-                             : outcome.Status == wsExists ? reExisted
-                                                          : reFailed;
+  TRunEventKind kind = reFailed;
+  switch (outcome.Status) {
+    case wsWritten:
+      kind = reWritten;
+      break;
+    case wsExists:
+      kind = reExisted;
+      break;
+    case wsUpdated:
+      kind = reUpdated;
+      break;
+    case wsUnchanged:
+      kind = reUnchanged;
+      break;
+    case wsFailed:
+    case wsTooLong:
+      break;
+  }
   observer_->OnEvent({.Kind = kind,
                       .LineNumber = lineNumber,
                       .MacAddress = entry.MacAddress,

@@ -6,7 +6,8 @@
 //   template unreadable:  "Standard configuration file does not exist, please check it !!!" CR LF
 //   MAC list unreadable:  "MAC list file does not exist, please check it !!!" CR LF
 //   a rejected line:      "Line parse error on line:" N " >>> " detail CR LF
-//   block-format end:     "Total " files-written " files created"   (no line break)
+//   block-format end:     "Total " files-written " files created"   (no line break;
+//                         files replaced or left unchanged are not counted)
 //   every run not cut short: AddLine("# Done ! ")
 // An aborted run (bad block MAC address) ends after its message, without the
 // last two. An exception of the DES step passes through to the caller.
@@ -36,6 +37,7 @@ struct TGenerationSettings {
   std::string FilePrefix;
   std::string KeyText;  // passed on to the cipher unchanged
   TEncryptionMethod Method = emDES;
+  std::string OutputFolder{};  // where the device files go; empty: the folder of TemplatePath
   bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
 };
 
@@ -43,9 +45,11 @@ struct TGenerationSettings {
 struct TGenerationSummary {
   bool Completed = false;  // ended with "# Done ! " (not aborted)
   int FilesWritten = 0;
-  int LinesRejected = 0;  // parse errors and files that could not be written
-  int FilesExisting = 0;  // entries refused because their file exists
-  int InputsMissing = 0;  // the template or the MAC list could not be read
+  int LinesRejected = 0;   // parse errors and files that could not be written
+  int FilesExisting = 0;   // entries refused because their file exists
+  int FilesUpdated = 0;    // older device files replaced (updating store)
+  int FilesUnchanged = 0;  // device files that held the right bytes already (updating store)
+  int InputsMissing = 0;   // the template or the MAC list could not be read
   int Messages() const { return LinesRejected + FilesExisting + InputsMissing; }
 };
 
@@ -57,6 +61,8 @@ enum TRunEventKind {
   reAborted,             // a bad MAC address in a block list ended the run
   reTemplateUnreadable,  // the template could not be read (Error)
   reMacListUnreadable,   // the MAC list could not be read (Error)
+  reUpdated,             // an entry's older device file was replaced; nothing logged
+  reUnchanged,           // an entry's device file held the right bytes already; nothing logged
 };
 
 struct TRunEvent {
@@ -76,7 +82,8 @@ class TGenerationObserver {
   virtual void OnEvent(const TRunEvent& Event) = 0;
 };
 
-// Runs one generation into the folder of `TemplatePath`, on disk.
+// Runs one generation into the output folder (`OutputFolder`, or the folder of
+// `TemplatePath`), on disk.
 TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log);
 
 // The same run with its device files going to `Store` (a dry run, a test

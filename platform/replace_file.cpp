@@ -28,13 +28,19 @@ int TakeOverAttributes(int fd, const struct stat& old) {
   return ::fchmod(fd, permissions) == 0 ? 0 : errno;
 }
 
+// 0 when a regular file stands at `path` (a link is not followed); EISDIR or
+// EINVAL for anything else; the error of lstat.
+int CheckRegularFile(const std::string& path, struct stat& info) {
+  if (::lstat(path.c_str(), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  return S_ISREG(info.st_mode) ? 0 : EINVAL;
+}
+
 }  // namespace
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   struct stat old;
-  if (::lstat(path.c_str(), &old) != 0) return errno;
-  if (S_ISDIR(old.st_mode)) return EISDIR;
-  if (!S_ISREG(old.st_mode)) return EINVAL;
+  if (const int error = CheckRegularFile(path, old)) return error;
 
   std::string temp;
   int error = 0;
@@ -43,6 +49,13 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   error = WriteAll(file.Get(), bytes);
   if (error == 0) error = TakeOverAttributes(file.Get(), old);
   if (const int closed = file.Close(); error == 0) error = closed;
+  // Looked at again just before: what stands there now must still be a file
+  // (or nothing, when it was removed meanwhile).
+  struct stat now;
+  if (error == 0) {
+    error = CheckRegularFile(path, now);
+    if (error == ENOENT) error = 0;
+  }
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temp.c_str());
   return error;

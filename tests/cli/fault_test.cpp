@@ -22,7 +22,6 @@
 
 #include "crypto/des.h"
 #include "crypto/des_file.h"
-#include "crypto/padding.h"
 #include "crypto/rc4.h"
 #include "crypto/stream.h"
 #include "tests/cli/child_process.h"
@@ -34,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DecryptDeviceFile;
+using testing::ExpectedPlain;
 using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TChildResult;
@@ -57,12 +57,6 @@ std::string DeviceText(int i, const std::string& name) {
 std::string ListLine(int i, const std::string& name) {
   const std::string user = std::to_string(2000 + i);
   return TestMac(i) + "," + name + "," + user + "," + user + ",pw" + std::to_string(i) + "\n";
-}
-
-// What a device file of `method` decrypts to (or holds, without a cipher).
-std::string ExpectedPlain(const std::string& method, const std::string& text) {
-  if (method == "none") return text;
-  return PadPlainText(method == "rc4" ? "$TXT\r\r\n" + text : text);
 }
 
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {

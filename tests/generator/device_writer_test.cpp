@@ -31,6 +31,27 @@ TEST(BuildOutputPathTest, FolderPrefixMacAndExtension) {
   }
 }
 
+TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
+  struct Case {
+    const char* outputFolder;
+    const char* prefix;
+    const char* expected;
+  } cases[] = {
+      {"", "", "/srv/tftp/001122AABBCC.dat"},
+      {"/out", "", "/out/001122AABBCC.dat"},
+      {"/out/", "p-", "/out/p-001122AABBCC.dat"},
+      {"out", "p-", "out/p-001122AABBCC.dat"},
+      {"/", "", "/001122AABBCC.dat"},
+  };
+  for (const Case& c : cases) {
+    TGenerationSettings settings;
+    settings.TemplatePath = "/srv/tftp/std.cfg";
+    settings.OutputFolder = c.outputFolder;
+    settings.FilePrefix = c.prefix;
+    EXPECT_EQ(BuildOutputPath(settings, "001122AABBCC"), c.expected) << c.outputFolder;
+  }
+}
+
 TDeviceEntry CommaEntry(bool second) {
   TDeviceEntry e;
   e.MacAddress = "001122AABBCC";
@@ -104,7 +125,7 @@ class WriteDeviceTest : public ::testing::Test {
     return last.Status;
   }
   TWriteOutcome last;
-  TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone};
+  TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone, ""};
   TTemplateText templateText;
   TStringGenerationLog log;
   TFakeStore store;

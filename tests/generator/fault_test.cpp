@@ -49,7 +49,7 @@ class FaultTest : public ::testing::Test {
  protected:
   TGenerationSummary Run(const std::string& templatePath, const std::string& listPath,
                          TEncryptionMethod method = emNone, const std::string& prefix = "") {
-    return GenerateConfigurations({templatePath, listPath, prefix, "Fjord572", method}, log);
+    return GenerateConfigurations({templatePath, listPath, prefix, "Fjord572", method, ""}, log);
   }
   TScratchDir dir;
   TStringGenerationLog log;
@@ -71,7 +71,7 @@ TEST_F(FaultTest, InputsThatAreMissingOrFolders) {
   for (const auto& c : cases) {
     TStringGenerationLog caseLog;
     const TGenerationSummary summary =
-        GenerateConfigurations({c.templatePath, c.listPath, "", "", emDES}, caseLog);
+        GenerateConfigurations({c.templatePath, c.listPath, "", "", emDES, ""}, caseLog);
     EXPECT_EQ(caseLog.Text(), c.log + kDone) << c.templatePath << " " << c.listPath;
     EXPECT_TRUE(summary.Completed);
     EXPECT_EQ(summary.InputsMissing, 1);
@@ -87,7 +87,7 @@ TEST_F(FaultTest, OutputFolderThatDoesNotExist) {
   for (TEncryptionMethod method : {emNone, emRC4}) {
     TStringGenerationLog runLog;
     const TGenerationSummary summary =
-        GenerateConfigurations({templatePath, listPath, "gone/", "Fjord572", method}, runLog);
+        GenerateConfigurations({templatePath, listPath, "gone/", "Fjord572", method, ""}, runLog);
     EXPECT_EQ(runLog.Text(), "Line parse error on line:1 >>> Cannot create file " +
                                  dir.File("gone/001122AABBCC.dat") + " !!!\r\n" +
                                  "Line parse error on line:3 >>> Cannot create file " +

@@ -27,7 +27,8 @@ class GenerationRunTest : public ::testing::Test {
  protected:
   // Runs over the scratch folder's "std.cfg" and "list.txt".
   TGenerationSummary Run(TEncryptionMethod method = emNone) {
-    TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", method};
+    TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", method, ""};
     return GenerateConfigurations(settings, log);
   }
   std::vector<std::string> DeviceFiles() const {
@@ -132,7 +133,8 @@ TEST_F(GenerationRunTest, OutputGoesToTheTemplatesFolderWithThePrefix) {
   std::filesystem::create_directory(dir.Path() / "out");
   dir.Write("out/std.cfg", "k=v");
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n");
-  TGenerationSettings settings{dir.File("out/std.cfg"), dir.File("list.txt"), "cfg", "", emNone};
+  TGenerationSettings settings{
+      dir.File("out/std.cfg"), dir.File("list.txt"), "cfg", "", emNone, ""};
   GenerateConfigurations(settings, log);
   EXPECT_EQ(ReadFile(dir.File("out/cfg001122AABBCC.dat")), "k=v");
 }
@@ -142,7 +144,7 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");
   testing::TFakeStore store;
   store.publishError = EACCES;
-  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone};
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone, ""};
   const TGenerationSummary summary = GenerateConfigurations(settings, log, store);
   EXPECT_EQ(log.Text(), "Line parse error on line:1 >>> Cannot create file " +
                             dir.File("001122AABBCC.dat") + " !!!\r\n" +
@@ -174,7 +176,7 @@ TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
   testing::TFakeStore store;
   store.files[dir.File("001122AABBCC.dat")] = "there";
   TEventRecorder recorder;
-  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emRC4};
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emRC4, ""};
   GenerateConfigurations(settings, log, store, &recorder);
   const std::string tooLong =
       "Configuration too long for RC4 encryption (max 3000 bytes), file not created !!!\r\n";

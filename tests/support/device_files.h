@@ -1,7 +1,7 @@
 // What tests of whole runs share: MAC addresses of made-up telephones, the
-// log's "exists" detail, and reading an encrypted device file back with the
-// library's own device file format (its ciphers are checked against OpenSSL in
-// the cipher tests).
+// log's "exists" detail, the plain text a device file holds, and reading an
+// encrypted device file back with the library's own device file format (its
+// ciphers are checked against OpenSSL in the cipher tests).
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "crypto/device_file.h"
+#include "crypto/padding.h"
 
 namespace tollvane::testing {
 
@@ -24,6 +25,13 @@ inline std::string TestMac(int i) {
 
 inline TEncryptionMethod MethodNamed(std::string_view method) {
   return method == "des" ? emDES : method == "rc4" ? emRC4 : emNone;
+}
+
+// What a device file of `method` ("des", "rc4", "none") with the plain text
+// `text` decrypts to (or holds, without a cipher).
+inline std::string ExpectedPlain(std::string_view method, const std::string& text) {
+  if (method == "none") return text;
+  return PadPlainText(method == "rc4" ? "$TXT\r\r\n" + text : text);
 }
 
 // The padded text of a device file of `method` ("des", "rc4", "none"), or

@@ -13,9 +13,9 @@ namespace tollvane::testing {
 
 class TScratchDir {
  public:
-  TScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tollvane-test-XXXXXX").string();
+  explicit TScratchDir(
+      const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "tollvane-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TScratchDir() {

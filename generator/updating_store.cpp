@@ -1,0 +1,64 @@
+#include "generator/updating_store.h"
+
+#include <cerrno>
+
+#include "platform/existing_file.h"
+#include "platform/new_file.h"
+#include "platform/replace_file.h"
+
+namespace tollvane {
+
+bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
+  return handled_.contains(path) || PathKindOf(path) == pkOther;
+}
+
+TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
+  if (handled_.contains(path)) return {wsExists};
+  TFileMatch match = fmOther;
+  // A file it may not read is not compared, and so never replaced.
+  if (MatchFileBytes(path, bytes, match) != 0) return {wsExists};
+  TWriteOutcome outcome{wsExists};
+  switch (match) {
+    case fmMissing:
+      outcome = Create(path, bytes);
+      break;
+    case fmSame:
+      outcome = {wsUnchanged};
+      break;
+    case fmDifferent:
+      outcome = Replace(path, bytes);
+      break;
+    case fmOther:
+      break;
+  }
+  if (outcome.Status == wsWritten || outcome.Status == wsUpdated || outcome.Status == wsUnchanged) {
+    handled_.insert(path);
+  }
+  return outcome;
+}
+
+TWriteOutcome TUpdatingDeviceFileStore::Create(const std::string& path, std::string_view bytes) {
+  if (!dryRun_) return disk_.Publish(path, bytes);
+  if (const int error = CheckCanCreate(path)) return {wsFailed, error};
+  return {wsWritten};
+}
+
+TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::string_view bytes) {
+  if (dryRun_) {
+    if (const int error = CheckCanCreate(path)) return {wsFailed, error};
+    return {wsUpdated};
+  }
+  switch (const int error = ReplaceFileAtomically(path, bytes)) {
+    case 0:
+      return {wsUpdated};
+    case ENOENT:  // removed since it was compared: a new file then
+      return Create(path, bytes);
+    case EISDIR:  // no longer a regular file: never replaced
+    case EINVAL:
+      return {wsExists};
+    default:
+      return TWriteOutcome::FromError(error);
+  }
+}
+
+}  // namespace tollvane

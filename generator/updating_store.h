@@ -1,0 +1,51 @@
+// The store of a run that brings a roll-out up to date: it decides for each
+// device file whether to write it, replace it or leave it.
+//
+//   nothing at the name           created as by the disk store     wsWritten
+//   a regular file, same bytes    left as it is (same inode, same
+//                                 modification time)               wsUnchanged
+//   a regular file, other bytes   replaced whole, keeping its mode
+//                                 bits, owner and group where it
+//                                 may (platform/replace_file.h)    wsUpdated
+//   anything else: a folder, a symbolic link, a device, a file it
+//   may not read, or a name this run has written or compared
+//   already (a MAC address listed twice)                           wsExists
+//
+// `Exists` answers true only for the last row, so that the run builds and
+// encodes the text of every other entry for `Publish` to compare. Encrypted
+// files compare exactly: the ciphers are deterministic, so the same key and
+// text give the same bytes.
+//
+// A dry run compares the same way and writes nothing: it answers what the
+// real run would answer, judging a create or a replacement by whether the
+// folder may be written (CheckCanCreate).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "generator/device_file_store.h"
+
+namespace tollvane {
+
+class TUpdatingDeviceFileStore final : public TDeviceFileStore {
+ public:
+  explicit TUpdatingDeviceFileStore(bool dryRun = false) : dryRun_(dryRun) {}
+
+  bool Exists(const std::string& path) override;
+  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  // New device files get these bits, as from the disk store; a replaced one
+  // keeps its own.
+  void SetFilePermissions(unsigned permissions) override { disk_.SetFilePermissions(permissions); }
+
+ private:
+  TWriteOutcome Create(const std::string& path, std::string_view bytes);
+  TWriteOutcome Replace(const std::string& path, std::string_view bytes);
+
+  bool dryRun_;
+  TDiskDeviceFileStore disk_;
+  std::unordered_set<std::string> handled_;  // written, replaced or compared in this run
+};
+
+}  // namespace tollvane

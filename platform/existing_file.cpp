@@ -1,0 +1,52 @@
+#include "platform/existing_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/file_access.h"
+
+namespace tollvane {
+
+TPathKind PathKindOf(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return pkNothing;
+  return S_ISREG(info.st_mode) ? pkRegularFile : pkOther;
+}
+
+int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& match) {
+  match = fmMissing;
+  // O_NOFOLLOW: a link is not opened; O_NONBLOCK: a pipe put there meanwhile
+  // answers at once instead of waiting for a writer.
+  TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!file.IsOpen()) {
+    const int error = errno;
+    switch (PathKindOf(path)) {
+      case pkNothing:  // creating it will tell why, if it cannot be created
+        return 0;
+      case pkOther:  // a link (ELOOP), or a device that may not be opened
+        match = fmOther;
+        return 0;
+      case pkRegularFile:
+        break;
+    }
+    return error;
+  }
+  struct stat info;
+  if (::fstat(file.Get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) {
+    match = fmOther;
+    return 0;
+  }
+  match = fmDifferent;
+  if (static_cast<std::size_t>(info.st_size) != bytes.size()) return 0;
+  // The size can change while we read: one byte more tells a longer file.
+  std::string held(bytes.size() + 1, '\0');
+  std::size_t got = 0;
+  if (const int error = ReadFull(file.Get(), held.data(), held.size(), got)) return error;
+  if (std::string_view(held).substr(0, got) == bytes) match = fmSame;
+  return 0;
+}
+
+}  // namespace tollvane

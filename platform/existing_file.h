@@ -1,0 +1,32 @@
+// What stands at a file's name already, looked at without changing anything:
+// nothing, a regular file, or something else (a folder, a symbolic link, a
+// device, a pipe); and whether a regular file holds exactly given bytes.
+// A symbolic link is never followed, and nothing but a regular file is opened.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+enum TPathKind {
+  pkNothing,      // nothing stands there (or it cannot be looked at)
+  pkRegularFile,  // a regular file
+  pkOther,        // a folder, a symbolic link (even a dangling one), a device, a pipe
+};
+
+TPathKind PathKindOf(const std::string& path);
+
+enum TFileMatch {
+  fmMissing,    // nothing stands there
+  fmSame,       // a regular file holding exactly the bytes
+  fmDifferent,  // a regular file holding other bytes
+  fmOther,      // something that is no regular file
+};
+
+// Compares the file at `path` with `bytes`, reading at most `bytes.size()` + 1
+// of its bytes. 0 with the answer in `match`, or the system's error number
+// when a regular file stands there that cannot be read.
+int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& match);
+
+}  // namespace tollvane

@@ -1,0 +1,422 @@
+// tollvane-cli bringing a roll-out up to date (--update), with check --update
+// saying beforehand what generate --update then does; runs killed in the
+// middle of an update; device files in another folder (--output-dir); and the
+// device files that the list no longer names (--orphans).
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "tests/cli/child_process.h"
+#include "tests/cli/run_process.h"
+#include "tests/support/device_files.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DecryptDeviceFile;
+using testing::ExpectedPlain;
+using testing::kExistsDetail;
+using testing::ReadFile;
+using testing::TestMac;
+using testing::TProcessResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kKey = "Upd4te-k";  // not the preset, which would draw a warning
+const std::string kDone = "# Done ! \r\n";
+
+std::string TemplateWith(const std::string& tail) { return "a=1\r\nph1Realm1Active=1\r\n" + tail; }
+
+// The plain text of phone i's device file over TemplateWith(tail).
+std::string DeviceText(int i, const std::string& password, const std::string& tail) {
+  const std::string n = std::to_string(i);
+  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone " + n +
+         "\r\nph1Realm1UserName=" + n + "\r\nph1Realm1RegisterName=" + n +
+         "\r\nph1Realm1RegisterPass=" + password + "\r\n" + tail;
+}
+
+std::string ListLine(int i, const std::string& password) {
+  const std::string n = std::to_string(i);
+  return TestMac(i) + ",Phone " + n + "," + n + "," + n + "," + password + "\n";
+}
+
+std::string Line(int number, const std::string& detail) {
+  return "Line parse error on line:" + std::to_string(number) + detail;
+}
+
+// A folder entry as far as an update may change it: inode, modification
+// time, mode bits, and the bytes of a regular file.
+using TFileState = std::tuple<ino_t, time_t, long, mode_t, std::string>;
+std::map<std::string, TFileState> Snapshot(const fs::path& folder) {
+  std::map<std::string, TFileState> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st;
+    EXPECT_EQ(::lstat(e.path().c_str(), &st), 0);
+    files[e.path().filename().string()] = {
+        st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_mode,
+        S_ISREG(st.st_mode) ? ReadFile(e.path().string()) : std::string()};
+  }
+  return files;
+}
+
+class UpdateCliTest : public ::testing::Test {
+ protected:
+  UpdateCliTest() {
+    dir.Write("key", kKey + "\n");
+    out = dir.Path() / "out";
+    fs::create_directory(out);
+    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+  }
+  std::vector<std::string> Args(const std::string& command, const std::string& method,
+                                std::vector<std::string> more = {}) const {
+    std::vector<std::string> args{command,     "--template",         (out / "std.cfg").string(),
+                                  "--maclist", dir.File("list.txt"), "--method",
+                                  method,      "--key-file",         dir.File("key")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  TProcessResult Cli(const std::vector<std::string>& args) const {
+    return testing::RunProcess(kCli, args, "", env);
+  }
+  std::string Path(int i, const std::string& prefix = "") const {
+    return (out / (prefix + TestMac(i) + ".dat")).string();
+  }
+
+  TScratchDir dir;
+  fs::path out;
+  std::vector<std::string> env;
+};
+
+// Phones 1 to 4; line 5 lists phone 2 again (with another password, which
+// must not reach its file); a folder stands at phone 5's name and a symbolic
+// link at phone 6's. Each step runs check --update, then generate --update,
+// and compares both with what happened on disk.
+TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehand) {
+  struct Step {
+    std::string what;
+    std::string tail;  // of the template
+    std::string password3;
+    std::set<int> written, updated, unchanged;
+  } steps[] = {
+      {"first run", "b=2\r\n", "pw3", {1, 2, 3, 4}, {}, {}},
+      {"rerun", "b=2\r\n", "pw3", {}, {}, {1, 2, 3, 4}},
+      {"template changed", "b=3\r\n", "pw3", {}, {1, 2, 3, 4}, {}},
+      {"a password changed", "b=3\r\n", "new-pw3", {}, {3}, {1, 2, 4}},
+  };
+  const std::string log =
+      Line(5, kExistsDetail) + Line(6, kExistsDetail) + Line(7, kExistsDetail) + kDone;
+  for (const std::string method : {"des", "rc4", "none"}) {
+    fs::remove_all(out);
+    fs::create_directory(out);
+    fs::create_directory(Path(5));
+    dir.Write("target.txt", "mine");
+    fs::create_symlink(dir.File("target.txt"), Path(6));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(method + ": " + step.what);
+      dir.Write("out/std.cfg", TemplateWith(step.tail));
+      dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2") + ListLine(3, step.password3) +
+                                ListLine(4, "pw4") + ListLine(2, "other") + ListLine(5, "pw5") +
+                                ListLine(6, "pw6"));
+      const auto before = Snapshot(out);
+
+      const TProcessResult check = Cli(Args("check", method, {"--update", "--list-changes"}));
+      EXPECT_EQ(Snapshot(out), before);
+      const TProcessResult generate = Cli(Args("generate", method, {"--update", "--summary"}));
+      EXPECT_EQ(generate.out, log);
+      EXPECT_EQ(check.out, generate.out);
+      EXPECT_EQ(generate.status, 1);  // the three "exist" messages
+      EXPECT_EQ(check.status, generate.status);
+
+      // What happened to each phone's file, judged on disk.
+      const auto after = Snapshot(out);
+      std::set<int> written, updated, unchanged;
+      std::string changes;
+      for (int i = 1; i <= 4; ++i) {
+        const std::string name = TestMac(i) + ".dat";
+        ASSERT_TRUE(after.contains(name)) << name;
+        if (!before.contains(name)) {
+          written.insert(i);
+          continue;
+        }
+        // The mode bits it had (set to differ from the default after the first run).
+        EXPECT_EQ(std::get<3>(after.at(name)), std::get<3>(before.at(name))) << name;
+        if (after.at(name) == before.at(name)) {
+          unchanged.insert(i);
+        } else {
+          EXPECT_NE(std::get<0>(after.at(name)), std::get<0>(before.at(name))) << name;
+          updated.insert(i);
+          changes += Path(i) + "\n";
+        }
+        const std::string password = i == 3 ? step.password3 : "pw" + std::to_string(i);
+        EXPECT_EQ(DecryptDeviceFile(method, std::get<4>(after.at(name)), kKey),
+                  ExpectedPlain(method, DeviceText(i, password, step.tail)))
+            << name;
+      }
+      EXPECT_EQ(written, step.written);
+      EXPECT_EQ(updated, step.updated);
+      EXPECT_EQ(unchanged, step.unchanged);
+      const auto counts = [&](const char* format) {
+        char text[200];
+        std::snprintf(text, sizeof text, format, static_cast<int>(written.size()),
+                      static_cast<int>(updated.size()), static_cast<int>(unchanged.size()));
+        return std::string(text);
+      };
+      EXPECT_EQ(check.err, counts("%d to write, %d to update, %d unchanged, 0 lines rejected, 3 "
+                                  "files exist\n") +
+                               changes + "MAC address " + TestMac(2) +
+                               " has 2 entries in the list\n");
+      EXPECT_EQ(generate.err, counts("%d files written, %d updated, %d unchanged, 0 lines "
+                                     "rejected, 3 files existed\n"));
+      // The folder and the link are never replaced.
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(Path(5))));
+      EXPECT_TRUE(fs::is_empty(Path(5)));
+      EXPECT_EQ(fs::read_symlink(Path(6)), dir.File("target.txt"));
+      EXPECT_EQ(ReadFile(dir.File("target.txt")), "mine");
+      EXPECT_EQ(after.size(), 7u);  // the template, 4 device files, the folder, the link
+
+      if (step.what == "first run") {
+        fs::permissions(Path(1), fs::perms(0600));
+        fs::permissions(Path(2), fs::perms(0640));
+        fs::permissions(Path(3), fs::perms(0604));
+      }
+    }
+  }
+}
+
+// Where the 20,000 device files of an update go: a RAM file system where
+// there is one. On a virtual disk that passes every freed block on to its
+// host (mounted with "discard"), removing them afterwards takes a minute.
+fs::path FolderForManyFiles() {
+  std::error_code ignored;
+  if (fs::is_directory("/dev/shm", ignored) && ::access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm";
+  }
+  return fs::temp_directory_path();
+}
+
+// Waits (at most 30 s) for the first file moved into the folder watched by
+// the inotify descriptor `watch`: the first device file replaced.
+void WaitForFirstReplacement(int watch) {
+  pollfd fd{watch, POLLIN, 0};
+  ::poll(&fd, 1, 30000);
+}
+
+TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinishes) {
+  constexpr int kPhones = 20000;
+  const TScratchDir many(FolderForManyFiles());
+  out = many.Path() / "out";
+  std::random_device seeder;
+  const unsigned seed = seeder();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::string list;
+  for (int i = 1; i <= kPhones; ++i) list += ListLine(i, "pw" + std::to_string(i));
+  dir.Write("list.txt", list);
+
+  for (const std::string method : {"none", "des"}) {
+    SCOPED_TRACE(method);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    many.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+    ASSERT_EQ(Cli(Args("generate", method)).status, 0);
+    struct stat first;
+    ASSERT_EQ(::lstat(Path(1).c_str(), &first), 0);
+    many.Write("out/std.cfg", TemplateWith("b=3\r\n"));
+
+    // Checks every file of the folder: each device file the old one or the
+    // new one, whole, with its mode. A file is read again only if it changed.
+    std::map<std::string, std::tuple<ino_t, off_t, time_t, long>> seen;
+    std::set<int> renewed;  // the phones whose file is the new one
+    std::set<std::string> temporaries;
+    const auto checkFolder = [&] {
+      for (const auto& e : fs::directory_iterator(out)) {
+        const std::string name = e.path().filename().string();
+        if (name == "std.cfg") continue;
+        if (name.starts_with(".tollvane-") && name.ends_with(".tmp")) {
+          temporaries.insert(name);
+          continue;
+        }
+        const int i = name.size() == 16 ? std::stoi(name.substr(6, 6), nullptr, 16) : 0;
+        if (i < 1 || i > kPhones || name != TestMac(i) + ".dat") {
+          ADD_FAILURE() << "unexpected file " << name;
+          continue;
+        }
+        struct stat st;
+        if (::lstat(e.path().c_str(), &st) != 0) continue;
+        EXPECT_EQ(st.st_mode, first.st_mode) << name;
+        const auto id =
+            std::make_tuple(st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        if (seen[name] == id) continue;
+        seen[name] = id;
+        const std::string plain = DecryptDeviceFile(method, ReadFile(e.path().string()), kKey);
+        const std::string password = "pw" + std::to_string(i);
+        if (plain == ExpectedPlain(method, DeviceText(i, password, "b=3\r\n"))) {
+          renewed.insert(i);
+        } else {
+          EXPECT_EQ(plain, ExpectedPlain(method, DeviceText(i, password, "b=2\r\n"))) << name;
+        }
+      }
+      EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPhones));
+    };
+
+    int cutShort = 0;  // kills that left the update part done
+    int kills = 0;
+    for (int round = 0; round < 6 && renewed.size() < kPhones; ++round) {
+      const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_MOVED_TO), 0);
+      const testing::TChild child = testing::StartChild(
+          kCli, Args("generate", method, {"--update"}), dir.File("log"), dir.File("err"));
+      // The kill lands a random moment after the first file is replaced,
+      // however long the start takes on a busy machine.
+      WaitForFirstReplacement(watch);
+      ::close(watch);
+      std::this_thread::sleep_for(
+          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 60)(random)));
+      ::kill(child.pid, SIGKILL);
+      const testing::TChildResult killed = testing::WaitChild(child);
+      kills += killed.signal == SIGKILL;
+      const std::size_t renewedBefore = renewed.size();
+      checkFolder();
+      if (killed.signal == SIGKILL && renewed.size() > renewedBefore && renewed.size() < kPhones) {
+        ++cutShort;
+      }
+    }
+    EXPECT_GT(cutShort, 0) << "no kill landed in the middle of an update";
+    // A kill leaves at most the one temporary file it was writing.
+    EXPECT_LE(temporaries.size(), static_cast<std::size_t>(kills));
+
+    const std::size_t done = renewed.size();
+    const TProcessResult rerun = Cli(Args("generate", method, {"--update", "--summary"}));
+    EXPECT_EQ(rerun.out, kDone);
+    EXPECT_EQ(rerun.err, "0 files written, " + std::to_string(kPhones - done) + " updated, " +
+                             std::to_string(done) +
+                             " unchanged, 0 lines rejected, 0 files "
+                             "existed\n");
+    EXPECT_EQ(rerun.status, 0);
+    checkFolder();
+    EXPECT_EQ(renewed.size(), static_cast<std::size_t>(kPhones));
+    if (!temporaries.empty()) {
+      std::cout << "[   NOTE   ] " << method << ": " << temporaries.size()
+                << " hidden temporary files left by " << kills << " kills\n";
+    }
+  }
+}
+
+TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
+  fs::create_directory(dir.Path() / "devices");
+  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  const std::string devices = dir.File("devices");
+  // Each prefix: a first run, then an update that finds every file as it should be.
+  for (const std::string prefix : {"", "p-"}) {
+    for (const std::string update : {"", "--update"}) {
+      SCOPED_TRACE("prefix '" + prefix + "' " + update);
+      std::vector<std::string> more{"--output-dir", devices, "--prefix", prefix};
+      if (!update.empty()) more.push_back(update);
+      const TProcessResult check = Cli(Args("check", "none", more));
+      const TProcessResult run = Cli(Args("generate", "none", more));
+      EXPECT_EQ(run.out, kDone);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(check.out, run.out);
+      for (int i : {1, 2}) {
+        EXPECT_EQ(ReadFile(devices + "/" + prefix + TestMac(i) + ".dat"),
+                  DeviceText(i, "pw" + std::to_string(i), "b=2\r\n"));
+      }
+      EXPECT_EQ(Snapshot(out).size(), 1u);  // the template's folder holds the template alone
+    }
+  }
+}
+
+TEST_F(UpdateCliTest, MissingOutputFolderIsReportedPerFile) {
+  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  const std::string missing = dir.File("missing");
+  const auto cannotCreate = [&](int line, int i) {
+    return Line(line, " >>> Cannot create file " + missing + "/" + TestMac(i) + ".dat !!!\r\n");
+  };
+  for (const std::string method : {"none", "rc4", "des"}) {
+    for (const std::string update : {"", "--update"}) {
+      SCOPED_TRACE(method + " " + update);
+      std::vector<std::string> more{"--output-dir", missing};
+      if (!update.empty()) more.push_back(update);
+      const TProcessResult check = Cli(Args("check", method, more));
+      const TProcessResult run = Cli(Args("generate", method, more));
+      if (method == "des") {
+        // The DES step's "Cannot create file" ends the run.
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tollvane-cli: " + missing + "/" + TestMac(1) +
+                               ".dat: No such file or directory\n");
+        EXPECT_EQ(run.status, 2);
+      } else {
+        EXPECT_EQ(run.out, cannotCreate(1, 1) + cannotCreate(2, 2) + kDone);
+        EXPECT_EQ(run.err, "tollvane-cli: " + missing + "/" + TestMac(1) +
+                               ".dat: No such file or directory\ntollvane-cli: " + missing + "/" +
+                               TestMac(2) + ".dat: No such file or directory\n");
+        EXPECT_EQ(run.status, 1);
+      }
+      EXPECT_EQ(check.out, run.out);
+      EXPECT_EQ(check.status, run.status);
+      EXPECT_FALSE(fs::exists(missing));
+    }
+  }
+}
+
+TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {
+  // The template apart from the device files, which go to --output-dir.
+  fs::create_directory(dir.Path() / "devices");
+  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  const std::vector<std::string> more{"--output-dir", dir.File("devices"), "--prefix", "p-",
+                                      "--update"};
+  ASSERT_EQ(Cli(Args("generate", "none", more)).status, 0);
+  std::string lower = TestMac(4);
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  for (const std::string& name :
+       {"p-" + TestMac(3) + ".dat", "p-" + lower + ".dat", TestMac(5) + ".dat",
+        std::string("p-notes.dat"), "p-" + TestMac(6) + ".txt"}) {
+    dir.Write("devices/" + name, "old");
+  }
+  const auto before = Snapshot(dir.Path() / "devices");
+
+  auto args = Args("check", "none", more);
+  args.push_back("--orphans");
+  const TProcessResult check = Cli(args);
+  EXPECT_EQ(check.out, kDone);
+  EXPECT_EQ(check.err,
+            "0 to write, 0 to update, 2 unchanged, 0 lines rejected, 0 files exist\n"
+            "No MAC address occurs more than once.\n"
+            "Device file " +
+                dir.File("devices/p-" + TestMac(3) + ".dat") +
+                " is not in the list\n"
+                "Device file " +
+                dir.File("devices/p-" + lower + ".dat") + " is not in the list\n");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(Snapshot(dir.Path() / "devices"), before);
+
+  // Both listings belong to check --update.
+  for (const std::string option : {"--orphans", "--list-changes"}) {
+    const TProcessResult usage = Cli(Args("check", "none", {option}));
+    EXPECT_EQ(usage.status, 64) << option;
+    EXPECT_NE(usage.err.find("requires --update"), std::string::npos) << usage.err;
+  }
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -1,0 +1,263 @@
+// Bringing a roll-out up to date: the updating store's answer for each kind of
+// thing at a device file's name, for real and as a dry run; a replacement
+// that fails; a run through the store; and the device files outside the list.
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "generator/generation_run.h"
+#include "generator/orphan_files.h"
+#include "generator/updating_store.h"
+#include "platform/replace_file.h"
+#include "tests/support/device_files.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kExistsDetail;
+using testing::ReadFile;
+using testing::TScratchDir;
+
+constexpr uid_t kNobody = 65534;
+const std::string kNew = "new bytes\r\n";
+
+// What a folder holds, to the inode: name -> (inode, modification time, mode,
+// owner, bytes of a regular file or the target of a link).
+using TEntry = std::tuple<ino_t, long, long, mode_t, uid_t, std::string>;
+std::map<std::string, TEntry> Snapshot(const fs::path& folder) {
+  std::map<std::string, TEntry> entries;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st;
+    EXPECT_EQ(::lstat(e.path().c_str(), &st), 0);
+    std::string content;
+    if (S_ISREG(st.st_mode)) content = ReadFile(e.path().string());
+    if (S_ISLNK(st.st_mode)) content = fs::read_symlink(e.path()).string();
+    entries[e.path().filename().string()] = {st.st_ino,  st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                                             st.st_mode, st.st_uid,         content};
+  }
+  return entries;
+}
+
+class UpdatingStoreTest : public ::testing::Test {
+ protected:
+  UpdatingStoreTest() {
+    dir.Write("same.dat", kNew);
+    dir.Write("other.dat", "old bytes\r\n");
+    fs::permissions(dir.File("other.dat"), fs::perms(0640));
+    if (::geteuid() == 0) {
+      EXPECT_EQ(::chown(dir.File("other.dat").c_str(), kNobody, kNobody), 0);
+    }
+    dir.Write("longer.dat", kNew + "x");
+    fs::create_directory(dir.Path() / "folder.dat");
+    fs::create_symlink("same.dat", dir.Path() / "link.dat");
+    fs::create_symlink("nowhere", dir.Path() / "dangling.dat");
+    EXPECT_EQ(::mkfifo(dir.File("fifo.dat").c_str(), 0644), 0);
+  }
+  TScratchDir dir;
+};
+
+TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
+  const struct {
+    std::string name;
+    bool exists;
+    TWriteStatus first;
+  } cases[] = {
+      {"new.dat", false, wsWritten},    {"same.dat", false, wsUnchanged},
+      {"other.dat", false, wsUpdated},  {"longer.dat", false, wsUpdated},
+      {"folder.dat", true, wsExists},   {"link.dat", true, wsExists},
+      {"dangling.dat", true, wsExists}, {"fifo.dat", true, wsExists},
+  };
+  for (const bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "real run");
+    const auto before = Snapshot(dir.Path());
+    TUpdatingDeviceFileStore store(dryRun);
+    for (const auto& c : cases) {
+      const std::string path = dir.File(c.name);
+      EXPECT_EQ(store.Exists(path), c.exists) << c.name;
+      EXPECT_EQ(store.Publish(path, kNew).Status, c.first) << c.name;
+      // Written or compared once: the second time it "exists", for this run.
+      EXPECT_TRUE(store.Exists(path)) << c.name;
+      EXPECT_EQ(store.Publish(path, kNew).Status, wsExists) << c.name;
+    }
+    const auto after = Snapshot(dir.Path());
+    if (dryRun) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    auto expected = before;
+    for (const std::string name : {"other.dat", "longer.dat", "new.dat"}) {
+      ASSERT_TRUE(after.contains(name)) << name;
+      EXPECT_EQ(std::get<5>(after.at(name)), kNew) << name;
+      if (name == "new.dat") {
+        expected[name] = after.at(name);
+        continue;
+      }
+      EXPECT_NE(std::get<0>(after.at(name)), std::get<0>(before.at(name))) << name;
+      // Mode bits and owner of the file it replaced.
+      EXPECT_EQ(std::get<3>(after.at(name)), std::get<3>(before.at(name))) << name;
+      EXPECT_EQ(std::get<4>(after.at(name)), std::get<4>(before.at(name))) << name;
+      expected[name] = after.at(name);
+    }
+    EXPECT_EQ(after, expected);  // nothing else changed, no temporary file left
+  }
+}
+
+TEST_F(UpdatingStoreTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
+  const auto before = Snapshot(dir.Path());
+  // Writes beyond a file size limit fail with EFBIG, as on a full disk.
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{4096, saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  TUpdatingDeviceFileStore store;
+  const TWriteOutcome outcome = store.Publish(dir.File("other.dat"), std::string(10000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(outcome.Status, wsFailed);
+  EXPECT_EQ(outcome.Error, EFBIG);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+  // Only a regular file is ever replaced.
+  EXPECT_EQ(ReplaceFileAtomically(dir.File("missing.dat"), kNew), ENOENT);
+  EXPECT_EQ(ReplaceFileAtomically(dir.File("folder.dat"), kNew), EISDIR);
+  for (const std::string name : {"link.dat", "dangling.dat", "fifo.dat"}) {
+    EXPECT_EQ(ReplaceFileAtomically(dir.File(name), kNew), EINVAL) << name;
+  }
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+TEST_F(UpdatingStoreTest, AFileItMayNotReadIsNeitherComparedNorReplaced) {
+  fs::permissions(dir.Path(), fs::perms::all);  // the folder may be written by anyone
+  fs::permissions(dir.File("other.dat"), fs::perms::none);
+  const std::string path = dir.File("other.dat");
+  const auto before = Snapshot(dir.Path());
+  // Root reads every file: the store then runs in a child as the user "nobody".
+  constexpr int kCannotDropRoot = 100;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(kCannotDropRoot);
+    }
+    TUpdatingDeviceFileStore store;
+    ::_exit(store.Exists(path) ? kCannotDropRoot + 1 : store.Publish(path, kNew).Status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotDropRoot) GTEST_SKIP() << "cannot drop root privileges";
+  EXPECT_EQ(WEXITSTATUS(status), wsExists);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+}
+
+// Records the entries' events of a run as "kind line".
+class TKindRecorder final : public TGenerationObserver {
+ public:
+  void OnEvent(const TRunEvent& e) override {
+    const std::map<TRunEventKind, std::string> names = {{reWritten, "written"},
+                                                        {reExisted, "existed"},
+                                                        {reUpdated, "updated"},
+                                                        {reUnchanged, "unchanged"}};
+    events.push_back(names.at(e.Kind) + " " + std::to_string(e.LineNumber) +
+                     (e.Message.empty() ? "" : " message"));
+  }
+  std::vector<std::string> events;
+};
+
+TEST(UpdateRunTest, UpdatedAndUnchangedFilesAreCountedAndNotLogged) {
+  TScratchDir dir;
+  const std::string kTemplate = "a=1\r\n";
+  dir.Write("std.cfg", kTemplate);
+  const std::string first = "#New\nMACID=001122AABBCC\nx=1\nEND\n";
+  const std::string repeated = "MACID=001122AABBCC\nx=2\nEND\n";  // a second entry: refused
+  dir.Write("list.txt", first + "MACID=001122AABBCD\nEND\n" + repeated);
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone, ""};
+
+  TUpdatingDeviceFileStore store;
+  TStringGenerationLog log;
+  TKindRecorder recorder;
+  TGenerationSummary summary = GenerateConfigurations(settings, log, store, &recorder);
+  EXPECT_EQ(log.Text(),
+            "Line parse error on line:9" + kExistsDetail + "Total 2 files created\r\n# Done ! ");
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"written 4", "written 6", "existed 9 message"}));
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
+
+  // The second telephone gains a line: only its file changes. The total line
+  // counts the files created, as without updating.
+  dir.Write("list.txt", first + "MACID=001122AABBCD\ny=1\nEND\n" + repeated);
+  TUpdatingDeviceFileStore second;
+  TStringGenerationLog secondLog;
+  recorder.events.clear();
+  summary = GenerateConfigurations(settings, secondLog, second, &recorder);
+  EXPECT_EQ(secondLog.Text(),
+            "Line parse error on line:10" + kExistsDetail + "Total 0 files created\r\n# Done ! ");
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"unchanged 4", "updated 7", "existed 10 message"}));
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCC.dat")), kTemplate + "x=1\r\n");
+  EXPECT_EQ(ReadFile(dir.File("001122AABBCD.dat")), kTemplate + "y=1\r\n");
+  EXPECT_EQ(std::tie(summary.FilesWritten, summary.FilesUpdated, summary.FilesUnchanged,
+                     summary.FilesExisting, summary.LinesRejected),
+            std::make_tuple(0, 1, 1, 1, 0));
+  EXPECT_EQ(summary.Messages(), 1);
+}
+
+TEST(OrphanFilesTest, DeviceFilesOfThePrefixThatTheListDoesNotName) {
+  TScratchDir dir;
+  const struct {
+    std::string name;
+    bool deviceName;  // the shape of a device file name for the prefix
+    bool orphan;
+  } cases[] = {
+      {"p-0004F2000001.dat", true, false},  // listed
+      {"p-0004F2000002.dat", true, true},   {"p-0004f2abcdef.dat", true, true},
+      {"p-0004F2000005.dat", true, false},  // a folder
+      {"p-0004F2000006.dat", true, false},  // a symbolic link
+      {"0004F2000003.dat", false, false},   // another prefix
+      {"p-0004F200000.dat", false, false},  {"p-0004F20000001.dat", false, false},
+      {"p-0004F200000G.dat", false, false}, {"p-0004F2000004.txt", false, false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsDeviceFileName(c.name, "p-"), c.deviceName) << c.name;
+    if (c.orphan) expected.push_back(dir.File(c.name));
+    if (c.name == "p-0004F2000005.dat") {
+      fs::create_directory(dir.File(c.name));
+    } else if (c.name == "p-0004F2000006.dat") {
+      fs::create_symlink("p-0004F2000002.dat", dir.File(c.name));
+    } else {
+      dir.Write(c.name, "x");
+    }
+  }
+  TGenerationSettings settings;
+  settings.TemplatePath = dir.File("std.cfg");
+  settings.FilePrefix = "p-";
+  const auto before = Snapshot(dir.Path());
+  std::vector<std::string> orphans;
+  EXPECT_EQ(FindOrphanDeviceFiles(settings, {dir.File("p-0004F2000001.dat")}, orphans), 0);
+  EXPECT_EQ(orphans, expected);
+  EXPECT_EQ(Snapshot(dir.Path()), before);
+
+  // Another output folder, one that cannot be read.
+  settings.OutputFolder = dir.File("missing");
+  orphans.clear();
+  EXPECT_EQ(FindOrphanDeviceFiles(settings, {}, orphans), ENOENT);
+  EXPECT_TRUE(orphans.empty());
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -2,8 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
@@ -12,6 +10,7 @@
 #include "crypto/exceptions.h"
 #include "generator/device_file_store.h"
 #include "platform/file_access.h"
+#include "platform/replace_file.h"
 
 namespace tollvane::cli {
 
@@ -43,18 +42,14 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     }
     return;
   }
-  TDiskDeviceFileStore store;
   if (options.Force) {
-    // Complete or not at all: a temporary file beside it, moved over it.
-    const std::string temp = options.Output + ".tollvane-" + std::to_string(::getpid());
-    ::unlink(temp.c_str());
-    if (store.Publish(temp, bytes).Status != wsWritten ||
-        ::rename(temp.c_str(), options.Output.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      throw EFCreateError(options.Output);
+    // Complete or not at all: the old file stays until the new one takes its place.
+    if (const int error = ReplaceFileAtomically(options.Output, bytes)) {
+      throw EFCreateError(options.Output, error);
     }
     return;
   }
+  TDiskDeviceFileStore store;
   const TWriteOutcome outcome = store.Publish(options.Output, bytes);
   switch (outcome.Status) {
     case wsWritten:

@@ -1,7 +1,8 @@
 #include "generator/default_key.h"
 
-#include <cstdlib>
 #include <fstream>
+
+#include "platform/config_folder.h"
 
 namespace tollvane {
 
@@ -27,14 +28,7 @@ std::string UnquoteValue(std::string_view value) {
 
 }  // namespace
 
-std::string DefaultKeySettingsPath() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && *configHome != '\0') {
-    return std::string(configHome) + "/tollvane/tollvane.conf";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config/tollvane/tollvane.conf";
-}
+std::string DefaultKeySettingsPath() { return UserConfigFile("tollvane", "tollvane.conf"); }
 
 std::string LoadDefaultKey(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -1,7 +1,8 @@
 // The default key: the `DefaultKey` setting in the INI file
 // $XDG_CONFIG_HOME/tollvane/tollvane.conf (~/.config/tollvane/tollvane.conf
-// when the variable is unset or empty), group [General]. When the file or the
-// key is absent the preset "Fjord572" applies.
+// when the variable is unset or empty; %APPDATA%\tollvane\tollvane.conf on
+// Windows), group [General]. When the file or the key is absent the preset
+// "Fjord572" applies.
 #pragma once
 
 #include <string>

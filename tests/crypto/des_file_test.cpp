@@ -16,6 +16,7 @@
 
 #include "crypto/exceptions.h"
 #include "tests/crypto/crypto_test_support.h"
+#include "tests/crypto/openssl_oracle.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {

@@ -106,6 +106,26 @@ TEST_F(CliWindowsTest, DriveLetterPaths) {
   EXPECT_EQ(ReadFile(dir.File("ref\\s-0004F2C0FFEE.dat")), reference);
 }
 
+TEST_F(CliWindowsTest, CheckAgreesWithGenerateOnNamesThatDifferInLetterCase) {
+  // One name to Windows: the second telephone's file exists once the first is written.
+  dir.Write("ref\\case.txt", "0004F2A1B2C9,A,1,1,p\n0004f2a1b2c9,B,2,2,q\n");
+  std::vector<std::string> args = {"check",
+                                   "--template",
+                                   dir.File("ref\\Standardcfg.dat"),
+                                   "--maclist",
+                                   dir.File("ref\\case.txt"),
+                                   "--method",
+                                   "des"};
+  const TProcessResult check = Cli(args);
+  args[0] = "generate";
+  const TProcessResult generate = Cli(args);
+  EXPECT_EQ(generate.out,
+            "Line parse error on line:2 >>> New Configuration File exist, Maybe "
+            "duplicate MAC address in the input file !!!\r\n# Done ! \r\n");
+  EXPECT_EQ(check.out, generate.out);
+  EXPECT_EQ(check.status, generate.status);
+}
+
 TEST_F(CliWindowsTest, StandardInputAndOutputAreBinary) {
   // An RC4 device file whose cipher text holds Ctrl-Z and CR LF bytes, which
   // text-mode input would take for its end or shorten to LF.

@@ -5,6 +5,8 @@
 // with a random name) and gives it its name only when every byte is written:
 // a link never replaces anything, so whatever stands at the name meanwhile
 // stays, and a process killed in the middle leaves no partial file under it.
+// On Windows (new_file_windows.cpp) the hidden file is the only way, and
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING gives it its name.
 #pragma once
 
 #include <string>
@@ -30,6 +32,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
 int CheckCanCreate(const std::string& path);
 
 // The folder part of a file path: up to and including its last "/", or "".
+// On Windows "\" divides folders too, and a bare drive ("C:name") is a folder.
 std::string_view FolderOf(std::string_view path);
 
 }  // namespace tollvane

@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/terminal_text.h"
+#include "platform/command_line.h"
 #include "tollvane_version.h"
 
 namespace {
@@ -79,6 +81,12 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
+  UseBinaryStandardStreams();
+  std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+
   CLI::App app{"Writes one configuration file per IP telephone from a template and a MAC list."};
   app.name("tollvane-cli");
   app.set_version_flag("--version", "tollvane-cli " TOLLVANE_VERSION);
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
   decryptCommand->footer(kExitStatuses);
 
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const CLI::ParseError& e) {

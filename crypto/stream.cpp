@@ -1,8 +1,6 @@
 // File streams over the file-access layer, and memory streams.
 #include "crypto/stream.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -15,10 +13,9 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) : fileName_(fi
   if (mode == fmOpenRead) {
     file_ = OpenForReading(fileName, error);
     // A folder opens for reading on POSIX but is no file to read.
-    struct stat info;
-    if (error == 0 && (::fstat(file_.Get(), &info) != 0 || S_ISDIR(info.st_mode))) {
-      error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    }
+    TFileInfo info;
+    if (error == 0) error = InspectFile(file_.Get(), info);
+    if (error == 0 && info.IsFolder) error = EISDIR;
     if (error != 0) throw EFOpenError(fileName, error);
   } else {
     file_ = CreateOrTruncate(fileName, error);
@@ -27,12 +24,12 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode) : fileName_(fi
 }
 
 std::int64_t TFileStream::Size() const {
-  struct stat info;
-  if (::fstat(file_.Get(), &info) != 0) {
-    throw EStreamError("Cannot read the size of file " + fileName_ + ": " + ErrorText(errno),
-                       errno);
+  TFileInfo info;
+  if (const int error = InspectFile(file_.Get(), info)) {
+    throw EStreamError("Cannot read the size of file " + fileName_ + ": " + ErrorText(error),
+                       error);
   }
-  return info.st_size;
+  return info.Size;
 }
 
 std::int64_t TFileStream::Position() const { return position_; }

@@ -1,5 +1,5 @@
 // A small byte-stream interface for the cipher file routines, with a file
-// stream over a POSIX descriptor and a memory stream.
+// stream over a descriptor of the file-access layer and a memory stream.
 //
 // Sizes and positions are 64-bit. `Read` answers how many bytes it delivered
 // (0 when the read fails or the stream is at its end); `Write` stores all the

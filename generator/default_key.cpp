@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "generator/key_text.h"
+#include "platform/config_folder.h"
 #include "platform/file_access.h"
 #include "platform/new_file.h"
 
@@ -60,14 +61,7 @@ std::string FindDefaultKey(std::string_view text, std::string& value, bool& foun
 
 }  // namespace
 
-std::string DefaultKeySettingsPath() {
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && *configHome != '\0') {
-    return std::string(configHome) + "/tollvane/tollvane.conf";
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config/tollvane/tollvane.conf";
-}
+std::string DefaultKeySettingsPath() { return UserConfigFile("tollvane", "tollvane.conf"); }
 
 TDefaultKey LoadDefaultKey(const std::string& path) {
   int error = 0;

@@ -1,6 +1,7 @@
 // The default key: the `DefaultKey` setting in the INI file
 // $XDG_CONFIG_HOME/tollvane/tollvane.conf (~/.config/tollvane/tollvane.conf
-// when the variable is unset or empty).
+// when the variable is unset or empty; %APPDATA%\tollvane\tollvane.conf on
+// Windows).
 //
 // The preset "Fjord572" applies only when there is no settings file (nothing
 // at its path, or no folder for it), or when the file is fine but holds no

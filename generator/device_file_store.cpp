@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/file_names.h"
 #include "platform/new_file.h"
 
 namespace tollvane {
@@ -19,12 +20,12 @@ TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string
 }
 
 bool TDryRunDeviceFileStore::Exists(const std::string& path) {
-  return written_.contains(path) || PathExists(path);
+  return written_.contains(FileNameKey(path)) || PathExists(path);
 }
 
 TWriteOutcome TDryRunDeviceFileStore::Publish(const std::string& path, std::string_view) {
   if (const int error = CheckCanCreate(path)) return {wsFailed, error};
-  written_.insert(path);
+  written_.insert(FileNameKey(path));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ int RegularFilePermissions(int fd, unsigned& permissions);
 // Creates `path` for reading and writing, or empties the file that is there,
 // with permission bits 0666 less the umask.
 TFileHandle CreateOrTruncate(const std::string& path, int& error);
+
+// What the system tells of an open file.
+struct TFileInfo {
+  bool IsFolder = false;
+  std::int64_t Size = 0;  // in bytes; 0 for a pipe
+};
+int InspectFile(int fd, TFileInfo& info);
 
 // Reads up to `count` bytes; `got` is how many arrived (fewer only at the end
 // of the data).

@@ -8,6 +8,9 @@
 // The file has its final permission bits before it has any name another user
 // could open: the unnamed file from its creation, the hidden one (created
 // 0600, platform/temporary_file.h) from an fchmod before it is linked.
+//
+// On Windows (new_file_windows.cpp) the hidden file is the only way, and
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING gives it its name.
 #pragma once
 
 #include <string>
@@ -33,6 +36,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
 int CheckCanCreate(const std::string& path);
 
 // The folder part of a file path: up to and including its last "/", or "".
+// On Windows "\" divides folders too, and a bare drive ("C:name") is a folder.
 std::string_view FolderOf(std::string_view path);
 
 }  // namespace tollvane

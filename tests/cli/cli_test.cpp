@@ -2,9 +2,11 @@
 // exit status and what it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 
+#include "platform/file_access.h"
 #include "tests/cli/run_process.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
@@ -35,7 +37,7 @@ class CliTest : public ::testing::Test {
   CliTest() {
     std::filesystem::copy(kExamples, dir.Path(), std::filesystem::copy_options::recursive);
     // A settings folder of our own, so the user's DefaultKey cannot leak in.
-    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+    env = {testing::SettingsFolderVariable(dir.File("config"))};
   }
   TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
     return RunProcess(kCli, args, input, env);
@@ -99,6 +101,9 @@ TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
 }
 
 TEST_F(CliTest, LogThatCannotBeWrittenFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full and a POSIX shell";
+#endif
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const TProcessResult r = RunProcess(
       "/bin/sh",
@@ -187,7 +192,7 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
       {"des", "", dir.File("short.dat"), "Invalid file format"},
       {"des", "", dir.File("cut.dat"), "Invalid file format"},
       {"des", "", dir.File("missing.dat"),
-       "tollvane-cli: " + dir.File("missing.dat") + ": No such file or directory\n"},
+       "tollvane-cli: " + dir.File("missing.dat") + ": " + ErrorText(ENOENT) + "\n"},
       {"rc4", "", dir.File("noheader.dat"), "does not begin with \"$EN4\""},
       {"rc4", "", des, "does not begin with \"$EN4\""},
   };

@@ -3,8 +3,10 @@
 // and the conventions of its options and help.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/file_access.h"
 #include "tests/cli/run_process.h"
 #include "tests/support/scratch_dir.h"
 
@@ -28,7 +30,7 @@ class CliConventionsTest : public ::testing::Test {
  protected:
   CliConventionsTest() {
     fs::copy(kExamples, dir.Path(), fs::copy_options::recursive);
-    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
+    env = {testing::SettingsFolderVariable(dir.File("config"))};
     dir.Write("test.key", "T3st-key\n");  // not the preset, which would draw a warning
   }
   TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
@@ -62,10 +64,10 @@ TEST_F(CliConventionsTest, InputsThatCannotBeReadFailTheRunWithTheirReason) {
   const struct {
     std::string templatePath, list, log, reason;
   } cases[] = {
-      {missing, m, kTemplateMissing, missing + ": No such file or directory"},
-      {folder, m, kTemplateMissing, folder + ": Is a directory"},
-      {t, missing, kMacListMissing, missing + ": No such file or directory"},
-      {t, folder, kMacListMissing, folder + ": Is a directory"},
+      {missing, m, kTemplateMissing, missing + ": " + ErrorText(ENOENT)},
+      {folder, m, kTemplateMissing, folder + ": " + ErrorText(EISDIR)},
+      {t, missing, kMacListMissing, missing + ": " + ErrorText(ENOENT)},
+      {t, folder, kMacListMissing, folder + ": " + ErrorText(EISDIR)},
   };
   for (const auto& c : cases) {
     for (const std::string command : {"generate", "check"}) {
@@ -155,8 +157,8 @@ TEST_F(CliConventionsTest, CheckForeseesNamesTooLongAsGenerateMeetsThem) {
     const TProcessResult generate = Cli(args);
     EXPECT_EQ(check.out, generate.out);
     EXPECT_EQ(check.status, generate.status);
-    const std::string reason =
-        "tollvane-cli: " + dir.File(longPrefix + "0004F2A1B2C3.dat") + ": File name too long\n";
+    const std::string reason = "tollvane-cli: " + dir.File(longPrefix + "0004F2A1B2C3.dat") + ": " +
+                               ErrorText(ENAMETOOLONG) + "\n";
     EXPECT_TRUE(check.err.starts_with(reason)) << check.err;
     EXPECT_EQ(generate.err, reason);
     EXPECT_EQ(generate.status, method == "des" ? 2 : 1);

@@ -18,6 +18,7 @@
 #include "crypto/device_file.h"
 #include "crypto/exceptions.h"
 #include "tests/crypto/crypto_test_support.h"
+#include "tests/crypto/openssl_oracle.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {

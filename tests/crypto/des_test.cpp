@@ -1,5 +1,5 @@
-// The DES block cipher: known answers, the subkey layout, and a cross-check of
-// both forms (single blocks and runs of blocks) against OpenSSL's DES.
+// The DES block cipher: the subkey layout, and a cross-check of both forms
+// (single blocks and runs of blocks) and of the vector file against OpenSSL's DES.
 #include "crypto/des.h"
 
 #include <gtest/gtest.h>
@@ -14,84 +14,27 @@
 #include <string>
 #include <vector>
 
-#include "tests/crypto/crypto_test_support.h"
+#include "tests/crypto/known_answers.h"
+#include "tests/crypto/openssl_oracle.h"
 
 namespace tollvane {
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-TBytes FromHex(const std::string& hex) {
-  TBytes bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
-TKey64 KeyFromBytes(const TBytes& bytes) {
-  TKey64 key{};
-  std::copy_n(bytes.begin(), 8, key.begin());
-  return key;
-}
-
-// The blocks of `data` one by one through EncryptDES.
-TBytes BlockByBlock(const TDESContext& context, TBytes data) {
-  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-    TDESBlock block;
-    std::copy_n(data.begin() + i, 8, block.begin());
-    EncryptDES(context, block);
-    std::copy_n(block.begin(), 8, data.begin() + i);
-  }
-  return data;
-}
-
+using testing::BlockByBlock;
+using testing::FromHex;
+using testing::KeyFromBytes;
 using testing::OpenSSLECB;  // the oracle
 
-struct TVector {
-  std::string Where;  // group and line, for messages
-  TKey64 Key;
-  TBytes Plain, Cipher;
-};
-
-std::vector<TVector> ReadVectors(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<TVector> vectors;
-  std::string line, group;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.empty() || line[0] == '#') continue;
-    if (line[0] == '[') {
-      group = line;
-      continue;
-    }
-    std::istringstream fields(line);
-    std::string key, plain, cipher;
-    fields >> key >> plain >> cipher;
-    vectors.push_back({group + " line " + std::to_string(number), KeyFromBytes(FromHex(key)),
-                       FromHex(plain), FromHex(cipher)});
-  }
-  return vectors;
-}
-
-TEST(DESTest, KnownAnswersBothDirections) {
-  const auto vectors = ReadVectors(TOLLVANE_TEST_DATA_DIR "/des.vec");
+// The known answers themselves run everywhere (known_answer_test.cpp); here
+// the vector file is held against OpenSSL, so a slip in it shows as one.
+TEST(DESTest, VectorFileAgreesWithOpenSSL) {
+  const auto vectors = testing::ReadDESVectors(TOLLVANE_TEST_DATA_DIR "/des.vec");
   ASSERT_FALSE(vectors.empty());
-  for (const TVector& v : vectors) {
+  for (const testing::TDESVector& v : vectors) {
     SCOPED_TRACE(v.Where);
-    ASSERT_TRUE(!v.Plain.empty() && v.Plain.size() % 8 == 0 && v.Cipher.size() == v.Plain.size());
-    // A vector OpenSSL disagrees with is a slip in the file, not in the cipher.
-    ASSERT_EQ(OpenSSLECB(v.Key, v.Plain, true), v.Cipher);
-
-    TDESContext encrypt, decrypt;
-    InitEncryptDES(v.Key, encrypt, true);
-    InitEncryptDES(v.Key, decrypt, false);
-    EXPECT_EQ(BlockByBlock(encrypt, v.Plain), v.Cipher);
-    EXPECT_EQ(BlockByBlock(decrypt, v.Cipher), v.Plain);
-    TBytes run = v.Plain;
-    EncryptDESBlocks(encrypt, run);
-    EXPECT_EQ(run, v.Cipher);
-    EncryptDESBlocks(decrypt, run);
-    EXPECT_EQ(run, v.Plain);
+    EXPECT_EQ(OpenSSLECB(v.Key, v.Plain, true), v.Cipher);
   }
 }
 

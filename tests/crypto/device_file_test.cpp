@@ -11,7 +11,7 @@
 #include "crypto/des.h"
 #include "crypto/des_file.h"
 #include "crypto/padding.h"
-#include "tests/crypto/crypto_test_support.h"
+#include "tests/crypto/openssl_oracle.h"
 
 namespace tollvane {
 namespace {

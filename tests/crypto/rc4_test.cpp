@@ -19,51 +19,20 @@
 #include <utility>
 #include <vector>
 
+#include "tests/crypto/known_answers.h"
+
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using TBytes = std::vector<std::uint8_t>;
+using namespace testing;  // the vector files and the plain RC4 runs
 
 TBytes Bytes(std::string_view text) { return TBytes(text.begin(), text.end()); }
-
-std::string Hex(const TBytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
-
-// Hex digits to bytes; blanks between the digits are skipped.
-bool ParseHex(std::string_view text, TBytes& bytes) {
-  bytes.clear();
-  std::string digits;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    digits += c;
-  }
-  if (digits.empty() || digits.size() % 2 != 0) return false;
-  for (std::size_t k = 0; k < digits.size(); k += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(k, 2), nullptr, 16)));
-  return true;
-}
 
 TBytes RandomBytes(std::mt19937& rng, std::size_t count) {
   TBytes bytes(count);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
   return bytes;
-}
-
-// `data` under `key`, by this system's RC4 in one call.
-TBytes Crypt(const TBytes& key, TBytes data) {
-  TRC4Context context;
-  InitEncryptRC4(context, key);
-  EncryptRC4(context, data);
-  return data;
 }
 
 // `data` under `key`, by OpenSSL's RC4 (the oracle).
@@ -75,81 +44,19 @@ TBytes OpenSSLCrypt(const TBytes& key, const TBytes& data) {
   return out;
 }
 
-TBytes Slice(const TBytes& bytes, std::size_t offset, std::size_t count) {
-  return TBytes(bytes.begin() + offset, bytes.begin() + offset + count);
-}
-
 // ---- Known answers -------------------------------------------------------
 
-// One key of the vector file and the keystream blocks listed for it.
-struct TKeystreamVectors {
-  TBytes key;
-  std::vector<std::pair<std::size_t, TBytes>> blocks;  // offset, keystream bytes
-};
-
-std::vector<TKeystreamVectors> LoadKeystreamVectors(const std::string& path) {
-  std::vector<TKeystreamVectors> groups;
-  std::ifstream in(path);
-  if (!in) {
-    ADD_FAILURE() << "cannot open " << path;
-    return groups;
-  }
-  std::string line;
-  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t eq = line.find('=');
-    std::string name = line.substr(0, eq);
-    name.erase(name.find_last_not_of(' ') + 1);
-    TBytes value;
-    if (eq == std::string::npos || !ParseHex(line.substr(eq + 1), value)) {
-      ADD_FAILURE() << path << ":" << lineNumber << ": malformed line";
-      continue;
-    }
-    if (name == "Key") {
-      groups.push_back({value, {}});
-    } else if (!groups.empty() && !name.empty() &&
-               name.find_first_not_of("0123456789") == std::string::npos) {
-      groups.back().blocks.emplace_back(std::stoul(name), value);
-    } else {
-      ADD_FAILURE() << path << ":" << lineNumber << ": unexpected '" << name << "'";
-    }
-  }
-  return groups;
-}
-
-TEST(RC4KnownAnswers, KeystreamsOfRFC6229BothDirections) {
+// The known answers themselves run everywhere (known_answer_test.cpp); here
+// the vector file is held against OpenSSL, so a slip in it shows as one.
+TEST(RC4KnownAnswers, VectorFileAgreesWithOpenSSL) {
   const auto groups = LoadKeystreamVectors(std::string(TOLLVANE_TEST_DATA_DIR) + "/rc4.vec");
   ASSERT_FALSE(groups.empty());
-  const auto hasKey = [&](const std::string& hex) {
-    return std::any_of(groups.begin(), groups.end(),
-                       [&](const auto& g) { return Hex(g.key) == hex; });
-  };
-  EXPECT_TRUE(hasKey("0102030405"));
-  EXPECT_TRUE(hasKey("0102030405060708"));
-
   for (const TKeystreamVectors& group : groups) {
     SCOPED_TRACE("key " + Hex(group.key));
-    ASSERT_FALSE(group.blocks.empty());
-    std::size_t length = 0;
-    for (const auto& [offset, stream] : group.blocks)
-      length = std::max(length, offset + stream.size());
-
-    const TBytes keystream = Crypt(group.key, TBytes(length, 0));
-    const TBytes oracle = OpenSSLCrypt(group.key, TBytes(length, 0));
-    TBytes plain(length);
-    for (std::size_t k = 0; k < length; ++k) plain[k] = static_cast<std::uint8_t>(k * 7 + 3);
-    const TBytes cipher = Crypt(group.key, plain);
-
+    const TBytes oracle = OpenSSLCrypt(group.key, TBytes(KeystreamLength(group), 0));
     for (const auto& [offset, stream] : group.blocks) {
-      SCOPED_TRACE("offset " + std::to_string(offset));
-      EXPECT_EQ(Hex(Slice(oracle, offset, stream.size())), Hex(stream))
-          << "the vector file disagrees with OpenSSL: transcription error";
-      EXPECT_EQ(Hex(Slice(keystream, offset, stream.size())), Hex(stream));
-      TBytes expected = Slice(plain, offset, stream.size());
-      for (std::size_t k = 0; k < stream.size(); ++k) expected[k] ^= stream[k];
-      EXPECT_EQ(Hex(Slice(cipher, offset, stream.size())), Hex(expected));
+      EXPECT_EQ(Hex(Slice(oracle, offset, stream.size())), Hex(stream)) << "offset " << offset;
     }
-    EXPECT_EQ(Crypt(group.key, cipher), plain);
   }
 }
 
@@ -212,11 +119,11 @@ TEST(InitEncryptRC4, EmptyKeyActsAsTheZeroByteAndStartsAfresh) {
 
 // ---- The "$EN4" file -----------------------------------------------------
 
-class RC4EncryptFileTest : public testing::Test {
+class RC4EncryptFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) /
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
            ("tollvane_rc4_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);

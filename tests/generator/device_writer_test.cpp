@@ -22,7 +22,11 @@ TEST(BuildOutputPathTest, FolderPrefixMacAndExtension) {
       {"Standardcfg.dat", "", "001122AABBCC", "001122AABBCC.dat"},
       {"/srv/tftp/std.cfg", "", "001122aabbcc", "/srv/tftp/001122aabbcc.dat"},
       {"cfg/std.cfg", "cfg", "001122AABBCC", "cfg/cfg001122AABBCC.dat"},
+#ifdef _WIN32
+      {"a\\b\\std.cfg", "", "X", "a\\b\\X.dat"},  // "\" divides folders on Windows
+#else
       {"a\\b\\std.cfg", "", "X", "X.dat"},  // "\" divides nothing here
+#endif
       {"/srv/", "p-", "", "/srv/p-.dat"},
       {"std.cfg", "", "", ".dat"},
   };

@@ -112,14 +112,18 @@ TEST_F(FaultTest, SomethingStandingAtADevicesNameIsLeftAlone) {
       dir.Write("list.txt", "001122AABBCC,A,1,1,p\n001122AABBCD,B,2,2,q\n");
   fs::create_directory(dir.Path() / "001122AABBCC.dat");
   dir.Write("001122AABBCC.dat/inside", "x");
-  fs::create_symlink("nowhere", dir.Path() / "001122AABBCD.dat");
+  std::error_code noLink;  // Windows makes links for privileged users only
+  fs::create_symlink("nowhere", dir.Path() / "001122AABBCD.dat", noLink);
+  if (noLink) dir.Write("001122AABBCD.dat", "the user's own file");
   const auto before = Snapshot(dir.Path());
   for (TEncryptionMethod method : {emNone, emDES, emRC4}) Run(templatePath, listPath, method);
   const std::string once = "Line parse error on line:1" + testing::kExistsDetail +
                            "Line parse error on line:2" + testing::kExistsDetail + kDone;
   EXPECT_EQ(log.Text(), once + once + once);
   EXPECT_EQ(Snapshot(dir.Path()), before);
-  EXPECT_EQ(fs::read_symlink(dir.Path() / "001122AABBCD.dat"), "nowhere");
+  if (!noLink) {
+    EXPECT_EQ(fs::read_symlink(dir.Path() / "001122AABBCD.dat"), "nowhere");
+  }
 }
 
 TEST_F(FaultTest, NulBytesInTheList) {

@@ -47,7 +47,14 @@ TEST(TextFileTest, MissingFileOrFolderCannotBeRead) {
   TTextLineReader reader;
   EXPECT_FALSE(reader.Open(dir.File("missing")));
   EXPECT_EQ(reader.Error(), ENOENT);
-  EXPECT_EQ(ReadLines(dir.Path().string(), 100), (std::vector<std::string>{"<error>"}));
+  // A folder: POSIX systems open it and fail the read, Windows fails the
+  // open; EISDIR either way.
+  TTextLineReader folder;
+  std::string line;
+  if (folder.Open(dir.Path().string())) {
+    EXPECT_EQ(folder.Next(line), TTextLineReader::lrError);
+  }
+  EXPECT_EQ(folder.Error(), EISDIR);
 }
 
 TEST(TextFileTest, LinesAreWholeWhateverTheirLength) {

@@ -1,0 +1,20 @@
+// What a command-line program needs of its system before it starts: its
+// arguments as UTF-8, and standard streams that carry bytes unchanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tollvane {
+
+// The program's arguments, its name first, in UTF-8. On Windows they come
+// from the UTF-16 command line (the `argv` of main is in the ANSI code page);
+// elsewhere they are `argv` as it is.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Standard input, output and error pass every byte unchanged: on Windows they
+// leave the C runtime's text mode, which would turn LF into CR LF (and CR LF
+// into CR CR LF) and end input at a Ctrl-Z. Nothing to do elsewhere.
+void UseBinaryStandardStreams();
+
+}  // namespace tollvane

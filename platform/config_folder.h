@@ -1,0 +1,15 @@
+// Where this user's settings files live: $XDG_CONFIG_HOME (~/.config when it
+// is unset or empty) on POSIX systems, %APPDATA% on Windows (the roaming
+// application data folder, where QSettings keeps user-scope INI files).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+// The path of `application`'s settings file `fileName` in this user's settings
+// folder: <folder>/<application>/<fileName>, with the system's divider.
+std::string UserConfigFile(std::string_view application, std::string_view fileName);
+
+}  // namespace tollvane

@@ -1,0 +1,84 @@
+// Files that appear whole or not at all, on Windows: the bytes go to a new
+// hidden file in the target's folder, and MoveFileExW without
+// MOVEFILE_REPLACE_EXISTING gives it its name, failing when anything stands
+// there. Both "\" and "/" divide folders.
+#include "platform/new_file.h"
+
+#include <cerrno>
+
+#include "platform/windows_files.h"
+
+namespace tollvane {
+
+namespace {
+
+using windows::ErrnoFromWindowsError;
+using windows::LastErrno;
+using windows::SystemPath;
+
+// Longest path the "\\?\" form takes, in UTF-16 units.
+constexpr std::size_t kMaxPathLength = 32767;
+
+// The attribute a new file of `permissions` gets: read-only when its owner may
+// not write it.
+DWORD AttributesFor(unsigned permissions) {
+  return (permissions & 0200) != 0 ? FILE_ATTRIBUTE_ARCHIVE
+                                   : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
+}
+
+}  // namespace
+
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t divider = path.find_last_of("\\/");
+  if (divider != std::string_view::npos) return path.substr(0, divider + 1);
+  // "C:name": the name in the working folder of drive C.
+  const bool driveLetter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return driveLetter ? path.substr(0, 2) : std::string_view();
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int CheckCanCreate(const std::string& path) {
+  const std::string_view folderPart = FolderOf(path);
+  const std::wstring folder = SystemPath(folderPart.empty() ? std::string_view(".") : folderPart);
+  const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
+  // Opening the folder for adding a file asks its access list the question.
+  const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_ADD_FILE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastErrno();
+  DWORD maxName = windows::kMaxNameLength;
+  DWORD flags = 0;
+  if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, &maxName, &flags, nullptr, 0)) {
+    maxName = windows::kMaxNameLength;
+    flags = 0;
+  }
+  ::CloseHandle(handle);
+  if ((flags & FILE_READ_ONLY_VOLUME) != 0) return EROFS;
+  const std::size_t nameLength = windows::WideFromUtf8(path.substr(folderPart.size())).size();
+  if (nameLength > maxName || windows::NameTooLong(path)) return ENAMETOOLONG;
+  if (SystemPath(path).size() >= kMaxPathLength) return ENAMETOOLONG;
+  return 0;
+}
+
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions) {
+  // A name no file system takes fails before anything is written.
+  if (windows::NameTooLong(path)) return ENAMETOOLONG;
+  std::wstring temp;
+  if (const int error =
+          windows::WriteTemporaryFile(FolderOf(path), bytes, AttributesFor(permissions), temp)) {
+    return error;
+  }
+  if (::MoveFileExW(temp.c_str(), SystemPath(path).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  const DWORD error = ::GetLastError();
+  ::DeleteFileW(temp.c_str());
+  return ErrnoFromWindowsError(error);
+}
+
+}  // namespace tollvane

@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include <unistd.h>
+#include "platform/terminal.h"
 
 namespace tollvane::cli {
 
@@ -30,7 +30,7 @@ std::string EscapeControlBytes(std::string_view text) {
 }
 
 bool IsTerminal(std::FILE* stream) {
-  const auto check = [](std::FILE* s) { return ::isatty(::fileno(s)) == 1; };
+  const auto check = [](std::FILE* s) { return tollvane::IsTerminal(s); };
   // Asked once for the standard streams, which a run may write to many times.
   if (stream == stdout) {
     static const bool terminal = check(stdout);

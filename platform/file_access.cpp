@@ -112,10 +112,4 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
-std::string RegularFileErrorText(int error) {
-  return error == EINVAL ? "not a regular file" : ErrorText(error);
-}
-
 }  // namespace tollvane

@@ -122,6 +122,18 @@ TFileHandle CreateOrTruncate(const std::string& path, int& error) {
   return AdoptHandle(handle, _O_RDWR, error);
 }
 
+int RegularFilePermissions(int fd, unsigned& permissions) {
+  const HANDLE handle = HandleOf(fd);
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return EINVAL;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return windows::LastErrno();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EINVAL;
+  // What Windows tells of it: everyone may read, and write unless it is read-only.
+  permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  return 0;
+}
+
 int InspectFile(int fd, TFileInfo& info) {
   struct _stat64 st;
   if (::_fstat64(fd, &st) != 0) return errno;
@@ -157,7 +169,5 @@ int WriteAll(int fd, std::string_view bytes) {
   }
   return 0;
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace tollvane

@@ -130,6 +130,21 @@ bool NameTooLong(std::string_view path) {
   return WideFromUtf8(name).size() > kMaxNameLength;
 }
 
+int CheckRegularFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EINVAL;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  // A device name ("NUL", "COM1") has attributes too; only a disk file is regular.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastErrno();
+  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
+  ::CloseHandle(file);
+  return disk ? 0 : EINVAL;
+}
+
 int WriteTemporaryFile(std::string_view folder, std::string_view bytes, DWORD attributes,
                        std::wstring& temp) {
   thread_local std::mt19937_64 random{std::random_device{}()};

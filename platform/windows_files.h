@@ -31,6 +31,12 @@ inline constexpr std::size_t kMaxNameLength = 255;
 // file name; measured in UTF-16 units, as the file systems count.
 bool NameTooLong(std::string_view path);
 
+// 0 when a regular file stands at the system path `path`; a reparse point (a
+// symbolic link, a junction) is not followed. ENOENT when nothing stands
+// there, EISDIR for a folder, EINVAL for a reparse point or a device, or the
+// errno of the system's answer.
+int CheckRegularFile(const std::wstring& path);
+
 // Writes `bytes` to a new hidden file in `folder` (a folder part as FolderOf
 // gives it, "" for the working directory) under a random name never used
 // before, created exclusively and retried on a clash. Before the file is

@@ -75,7 +75,10 @@ TEST_F(CliWindowsTest, NonAsciiNamesOnTheCommandLine) {
   const std::string templatePath = dir.File(folder + "\\St\xC3\xA4ndard.cfg");
   const TProcessResult r = Cli(Generate(templatePath, prefix));
   EXPECT_EQ(r.out, kBlockLog);
-  EXPECT_EQ(r.err, "");
+  // Only the warning that the preset key is in use.
+  EXPECT_EQ(r.err,
+            "tollvane-cli: warning: using the preset key \"Fjord572\"; set DefaultKey or give "
+            "--key-file\n");
   EXPECT_EQ(ReadFile(dir.File(folder + "\\" + prefix + "0004F2C0FFEE.dat")), reference);
 
   // Names reach the log and standard error as UTF-8 bytes.

@@ -1,18 +1,22 @@
 // Bringing a roll-out up to date: the updating store's answer for each kind of
 // thing at a device file's name, for real and as a dry run; a replacement
 // that fails; a run through the store; and the device files outside the list.
+#ifndef _WIN32
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -31,8 +35,10 @@ using testing::kExistsDetail;
 using testing::ReadFile;
 using testing::TScratchDir;
 
-constexpr uid_t kNobody = 65534;
 const std::string kNew = "new bytes\r\n";
+
+#ifndef _WIN32
+constexpr uid_t kNobody = 65534;
 
 // What a folder holds, to the inode: name -> (inode, modification time, mode,
 // owner, bytes of a regular file or the target of a link).
@@ -50,23 +56,59 @@ std::map<std::string, TEntry> Snapshot(const fs::path& folder) {
   }
   return entries;
 }
+#else
+// What a folder holds, as far as Windows tells: name -> (no inode, modification
+// time, kind, permissions, no owner, bytes of a regular file or the target of
+// a link).
+using TEntry = std::tuple<int, long long, long, int, int, std::string>;
+std::map<std::string, TEntry> Snapshot(const fs::path& folder) {
+  std::map<std::string, TEntry> entries;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const fs::file_status status = fs::symlink_status(e.path());
+    std::string content;
+    long long modified = 0;
+    if (fs::is_regular_file(status)) {
+      content = ReadFile(e.path().string());
+      modified = fs::last_write_time(e.path()).time_since_epoch().count();
+    }
+    if (fs::is_symlink(status)) content = fs::read_symlink(e.path()).string();
+    entries[e.path().filename().string()] = {
+        0, modified, static_cast<long>(status.type()), static_cast<int>(status.permissions()),
+        0, content};
+  }
+  return entries;
+}
+#endif
+
+// Creates a symbolic link; false where the system gives them to privileged
+// users only (Windows).
+bool MakeSymlink(const fs::path& target, const fs::path& link) {
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  return !error;
+}
 
 class UpdatingStoreTest : public ::testing::Test {
  protected:
   UpdatingStoreTest() {
     dir.Write("same.dat", kNew);
     dir.Write("other.dat", "old bytes\r\n");
+#ifndef _WIN32
     fs::permissions(dir.File("other.dat"), fs::perms(0640));
     if (::geteuid() == 0) {
       EXPECT_EQ(::chown(dir.File("other.dat").c_str(), kNobody, kNobody), 0);
     }
+    EXPECT_EQ(::mkfifo(dir.File("fifo.dat").c_str(), 0644), 0);
+#else
+    missing.insert("fifo.dat");
+#endif
     dir.Write("longer.dat", kNew + "x");
     fs::create_directory(dir.Path() / "folder.dat");
-    fs::create_symlink("same.dat", dir.Path() / "link.dat");
-    fs::create_symlink("nowhere", dir.Path() / "dangling.dat");
-    EXPECT_EQ(::mkfifo(dir.File("fifo.dat").c_str(), 0644), 0);
+    if (!MakeSymlink("same.dat", dir.Path() / "link.dat")) missing.insert("link.dat");
+    if (!MakeSymlink("nowhere", dir.Path() / "dangling.dat")) missing.insert("dangling.dat");
   }
   TScratchDir dir;
+  std::set<std::string> missing;  // kinds of file this system cannot make
 };
 
 TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
@@ -85,6 +127,7 @@ TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
     const auto before = Snapshot(dir.Path());
     TUpdatingDeviceFileStore store(dryRun);
     for (const auto& c : cases) {
+      if (missing.contains(c.name)) continue;
       const std::string path = dir.File(c.name);
       EXPECT_EQ(store.Exists(path), c.exists) << c.name;
       EXPECT_EQ(store.Publish(path, kNew).Status, c.first) << c.name;
@@ -105,7 +148,9 @@ TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
         expected[name] = after.at(name);
         continue;
       }
+#ifndef _WIN32
       EXPECT_NE(std::get<0>(after.at(name)), std::get<0>(before.at(name))) << name;
+#endif
       // Mode bits and owner of the file it replaced.
       EXPECT_EQ(std::get<3>(after.at(name)), std::get<3>(before.at(name))) << name;
       EXPECT_EQ(std::get<4>(after.at(name)), std::get<4>(before.at(name))) << name;
@@ -115,6 +160,7 @@ TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(UpdatingStoreTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const auto before = Snapshot(dir.Path());
   // Writes beyond a file size limit fail with EFBIG, as on a full disk.
@@ -163,6 +209,8 @@ TEST_F(UpdatingStoreTest, AFileItMayNotReadIsNeitherComparedNorReplaced) {
   EXPECT_EQ(WEXITSTATUS(status), wsExists);
   EXPECT_EQ(Snapshot(dir.Path()), before);
 }
+
+#endif  // _WIN32
 
 // Records the entries' events of a run as "kind line".
 class TKindRecorder final : public TGenerationObserver {
@@ -238,7 +286,7 @@ TEST(OrphanFilesTest, DeviceFilesOfThePrefixThatTheListDoesNotName) {
     if (c.name == "p-0004F2000005.dat") {
       fs::create_directory(dir.File(c.name));
     } else if (c.name == "p-0004F2000006.dat") {
-      fs::create_symlink("p-0004F2000002.dat", dir.File(c.name));
+      MakeSymlink("p-0004F2000002.dat", dir.File(c.name));  // none on Windows: no file at all
     } else {
       dir.Write(c.name, "x");
     }

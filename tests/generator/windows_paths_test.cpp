@@ -190,12 +190,12 @@ TEST_F(WindowsRunTest, ReplacingKeepsTheOldFilesMarksAndNeverAFolder) {
   EXPECT_EQ(ReplaceFileAtomically(path, "new bytes"), 0);
   EXPECT_EQ(ReadFile(path), "new bytes");
   EXPECT_NE(::GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-  EXPECT_EQ(ReplaceFileAtomically(dir.File("fresh.txt"), "fresh"), 0);  // nothing to replace
-  EXPECT_EQ(ReadFile(dir.File("fresh.txt")), "fresh");
+  // Nothing to replace: nothing is created.
+  EXPECT_EQ(ReplaceFileAtomically(dir.File("fresh.txt"), "fresh"), ENOENT);
   fs::create_directory(dir.Path() / "folder");
   EXPECT_EQ(ReplaceFileAtomically(dir.File("folder"), "x"), EISDIR);
   EXPECT_TRUE(fs::is_directory(dir.Path() / "folder"));
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder", "fresh.txt", "out.txt"}));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder", "out.txt"}));
 }
 
 }  // namespace

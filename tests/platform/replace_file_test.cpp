@@ -2,16 +2,21 @@
 // names that a file left by a killed run cannot block.
 #include "platform/replace_file.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/new_file.h"
+#ifndef _WIN32
 #include "platform/temporary_file.h"
+#endif
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
@@ -21,14 +26,6 @@ namespace fs = std::filesystem;
 using testing::ReadFile;
 using testing::TScratchDir;
 
-constexpr uid_t kNobody = 65534;
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
 // The names in `folder` other than `except`.
 std::vector<std::string> OtherNames(const TScratchDir& dir, const std::string& except) {
   std::vector<std::string> names;
@@ -36,6 +33,15 @@ std::vector<std::string> OtherNames(const TScratchDir& dir, const std::string& e
     if (e.path().filename() != except) names.push_back(e.path().filename().string());
   }
   return names;
+}
+
+#ifndef _WIN32
+constexpr uid_t kNobody = 65534;
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
 }
 
 TEST(ReplaceFileTest, NewContentTakesTheOldModeAndANewInode) {
@@ -68,25 +74,34 @@ TEST(ReplaceFileTest, OwnerAndGroupAreKeptWherePermitted) {
   EXPECT_EQ(ReadFile(path), "new");
 }
 
+#endif  // _WIN32
+
 TEST(ReplaceFileTest, OnlyARegularFileIsReplaced) {
   TScratchDir dir;
   const std::string target = dir.Write("target", "kept");
   fs::create_directory(dir.File("folder"));
-  fs::create_symlink(target, dir.File("link"));
+  // Windows gives symbolic links to privileged users only.
+  std::error_code linkError;
+  fs::create_symlink(target, dir.File("link"), linkError);
+  const bool haveLink = !linkError;
   const struct {
     std::string name;
     int error;
   } cases[] = {{"missing", ENOENT}, {"folder", EISDIR}, {"link", EINVAL}};
   for (const auto& c : cases) {
+    if (c.name == "link" && !haveLink) continue;
     EXPECT_EQ(ReplaceFileAtomically(dir.File(c.name), "new"), c.error) << c.name;
   }
   EXPECT_FALSE(PathExists(dir.File("missing")));
-  EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+  if (haveLink) {
+    EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+  }
   EXPECT_EQ(ReadFile(target), "kept");
   EXPECT_EQ(ReplaceFileAtomically(dir.File("no-folder/file"), "new"), ENOENT);
-  EXPECT_EQ(OtherNames(dir, "").size(), 3u);  // nothing left behind
+  EXPECT_EQ(OtherNames(dir, "").size(), haveLink ? 3u : 2u);  // nothing left behind
 }
 
+#ifndef _WIN32
 // A killed run leaves its hidden temporary file. With the same random bits
 // again (as a run in a new PID namespace once had the same PID), the next
 // run meets that very name: it must take another and leave the old one.
@@ -112,6 +127,8 @@ TEST(TemporaryFileTest, AStaleTemporaryFileOfAKilledRunDoesNotBlockARerun) {
   EXPECT_EQ(ReadFile(path), "replaced");
   EXPECT_EQ(ReadFile(stale), "left by a killed run");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tollvane

@@ -2,11 +2,13 @@
 // saying beforehand what generate --update then does; runs killed in the
 // middle of an update; device files in another folder (--output-dir); and the
 // device files that the list no longer names (--orphans).
+#ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,9 @@
 #include <thread>
 #include <tuple>
 
+#ifndef _WIN32
 #include "tests/cli/child_process.h"
+#endif
 #include "tests/cli/run_process.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
@@ -60,6 +64,7 @@ std::string Line(int number, const std::string& detail) {
   return "Line parse error on line:" + std::to_string(number) + detail;
 }
 
+#ifndef _WIN32
 // A folder entry as far as an update may change it: inode, modification
 // time, mode bits, and the bytes of a regular file.
 using TFileState = std::tuple<ino_t, time_t, long, mode_t, std::string>;
@@ -74,6 +79,23 @@ std::map<std::string, TFileState> Snapshot(const fs::path& folder) {
   }
   return files;
 }
+#else
+// A folder entry as far as Windows tells: no inode, modification time, kind,
+// permissions, and the bytes of a regular file.
+using TFileState = std::tuple<int, long long, long, int, std::string>;
+std::map<std::string, TFileState> Snapshot(const fs::path& folder) {
+  std::map<std::string, TFileState> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const fs::file_status status = fs::symlink_status(e.path());
+    const bool regular = fs::is_regular_file(status);
+    files[e.path().filename().string()] = {
+        0, regular ? fs::last_write_time(e.path()).time_since_epoch().count() : 0,
+        static_cast<long>(status.type()), static_cast<int>(status.permissions()),
+        regular ? ReadFile(e.path().string()) : std::string()};
+  }
+  return files;
+}
+#endif
 
 class UpdateCliTest : public ::testing::Test {
  protected:
@@ -103,6 +125,8 @@ class UpdateCliTest : public ::testing::Test {
   std::vector<std::string> env;
 };
 
+#ifndef _WIN32
+// Symbolic links, inodes and mode bits: POSIX systems.
 // Phones 1 to 4; line 5 lists phone 2 again (with another password, which
 // must not reach its file); a folder stands at phone 5's name and a symbolic
 // link at phone 6's. Each step runs check --update, then generate --update,
@@ -318,6 +342,8 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
     }
   }
 }
+
+#endif  // _WIN32
 
 TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
   fs::create_directory(dir.Path() / "devices");

@@ -15,12 +15,14 @@ constexpr std::string_view kMacListMissing =
 constexpr std::string_view kLineTooLong = "Line too long !!!";
 
 // Plain device files hold the passwords of the list they come from: they get
-// its read and write bits (a list that is no regular file, a pipe, gives
-// 0600). Encrypted ones get 0666; the umask applies to both.
-unsigned DeviceFilePermissions(TEncryptionMethod method, const TTextLineReader& list) {
-  if (method != emNone) return 0666;
+// its read and write bits. A list from standard input (whatever stands behind
+// it) or one that is no regular file, a pipe, gives 0600. Encrypted ones get
+// 0666; the umask applies to both.
+unsigned DeviceFilePermissions(const TGenerationSettings& settings, const TTextLineReader& list) {
+  if (settings.Method != emNone) return 0666;
   unsigned permissions = 0;
-  return list.Permissions(permissions) == 0 ? permissions & 0666 : 0600;
+  if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) return 0600;
+  return permissions & 0666;
 }
 
 // One run: its inputs, its log, its store, its observer and its totals.
@@ -163,7 +165,7 @@ TGenerationSummary TRun::Go() {
     if (!opened) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
-      store_.SetFilePermissions(DeviceFilePermissions(settings_.Method, reader));
+      store_.SetFilePermissions(DeviceFilePermissions(settings_, reader));
       if (!ProcessMacList(reader)) return summary_;  // aborted: no total line, no "# Done ! "
     }
   }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-
 #include <climits>
 
 #include <fcntl.h>

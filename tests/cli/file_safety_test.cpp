@@ -126,6 +126,17 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
                                    kListLine);
   ASSERT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), 0600u);
+  // "--maclist -": standard input gives 0600, also when a 0644 file stands behind it.
+  fs::remove(dir.File("out/0004F2A1B2C3.dat"));
+  const std::string list = dir.Write("list.txt", kListLine);
+  ASSERT_EQ(::chmod(list.c_str(), 0644), 0);
+  const TProcessResult redirected =
+      RunProcess("/bin/sh",
+                 {"-c", "exec \"$0\" generate --template \"$1\" --maclist - --method none < \"$2\"",
+                  kCli, dir.File("out/std.cfg"), list},
+                 "", env);
+  ASSERT_EQ(redirected.status, 0) << redirected.err;
+  EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), 0600u);
 }
 
 // A decrypted file is new and 0600, or replaces one and keeps its bits.

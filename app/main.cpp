@@ -3,8 +3,11 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "platform/core_dumps.h"
 
 int main(int argc, char** argv) {
+  // Keys and passwords pass through this process: no core file may hold them.
+  tollvane::DisableCoreDumps();
   tollvane::TApplication application(argc, argv);
   std::unique_ptr<tollvane::TForm1> form;
   try {

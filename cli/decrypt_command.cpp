@@ -50,8 +50,9 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
     }
     return;
   }
-  // Complete or not at all. A file replaced keeps its owner, group and
-  // permission bits; a new one is created 0600.
+  // Complete or not at all. Only a file of one's own is replaced, and it keeps
+  // its mode, group and extended attributes (platform/replace_file.h); a new
+  // one is created 0600.
   int error = 0;
   if (options.Force) {
     error = ReplaceFileAtomically(options.Output, bytes);

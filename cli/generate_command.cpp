@@ -117,6 +117,9 @@ class TCommandObserver final : public TGenerationObserver {
       case reMacListUnreadable:
         PrintFailure(event.Path, ErrorText(event.Error));
         break;
+      case reExisted:  // a file it may not read, or another user's: why it stays
+        if (event.Error != 0) PrintFailure(event.Path, ErrorText(event.Error));
+        break;
       case reFailed:
         if (event.Limit != 0) {
           PrintFailure(event.Path, "the configuration is too long for the cipher (max " +

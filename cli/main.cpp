@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/terminal_text.h"
 #include "platform/command_line.h"
+#include "platform/core_dumps.h"
 #include "tollvane_version.h"
 
 namespace {
@@ -81,6 +82,8 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keys and passwords pass through this process: no core file may hold them.
+  DisableCoreDumps();
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);

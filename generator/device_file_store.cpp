@@ -16,7 +16,7 @@ TWriteOutcome TWriteOutcome::FromError(int error) {
 bool TDiskDeviceFileStore::Exists(const std::string& path) { return PathExists(path); }
 
 TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  return TWriteOutcome::FromError(CreateNewFile(path, bytes, permissions_));
+  return TWriteOutcome::FromError(CreateNewFile(path, bytes, permissions_, group_));
 }
 
 bool TDryRunDeviceFileStore::Exists(const std::string& path) {

@@ -18,11 +18,15 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/file_access.h"
+
 namespace tollvane {
 
 enum TWriteStatus {
   wsWritten,    // the device file was created
-  wsExists,     // something stood at its name already; nothing was written
+  wsExists,     // something stood at its name already; nothing was written. `Error`
+                //   says why where there is more to say than that (the updating
+                //   store: a file it may not read, another user's file)
   wsFailed,     // it could not be created; `Error` says why where the system did
   wsTooLong,    // its text is longer than the cipher takes; `Limit` is the most
   wsUpdated,    // an older device file was replaced by the new one (updating store)
@@ -31,7 +35,7 @@ enum TWriteStatus {
 
 struct TWriteOutcome {
   TWriteStatus Status = wsWritten;
-  int Error = 0;          // wsFailed: the system's error number, 0 if none
+  int Error = 0;          // wsFailed (wsExists): the system's error number, 0 if none
   std::size_t Limit = 0;  // wsTooLong: the largest text the method takes
 
   // wsWritten for 0, wsExists for EEXIST, wsFailed with the error otherwise.
@@ -45,19 +49,25 @@ class TDeviceFileStore {
   virtual bool Exists(const std::string& path) = 0;
   // Creates `path` holding exactly `bytes`; never replaces what stands there.
   virtual TWriteOutcome Publish(const std::string& path, std::string_view bytes) = 0;
-  // The permission bits, before the umask, of the files published from now
-  // on; 0666 until set. The run sets them from the MAC list for plain files.
-  virtual void SetFilePermissions(unsigned /*permissions*/) {}
+  // The permission bits, before the umask, and the group (kAnyGroup: the one
+  // a new file gets) of the files published from now on (CreateNewFile);
+  // 0666 and kAnyGroup until set. The run sets them from the MAC list for
+  // plain files.
+  virtual void SetFilePermissions(unsigned /*permissions*/, long /*group*/) {}
 };
 
 class TDiskDeviceFileStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
-  void SetFilePermissions(unsigned permissions) override { permissions_ = permissions; }
+  void SetFilePermissions(unsigned permissions, long group) override {
+    permissions_ = permissions;
+    group_ = group;
+  }
 
  private:
   unsigned permissions_ = 0666;
+  long group_ = kAnyGroup;
 };
 
 // Writes nothing: answers as the disk store would for a run that had written

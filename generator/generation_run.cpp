@@ -15,14 +15,20 @@ constexpr std::string_view kMacListMissing =
 constexpr std::string_view kLineTooLong = "Line too long !!!";
 
 // Plain device files hold the passwords of the list they come from: they get
-// its read and write bits. A list from standard input (whatever stands behind
-// it) or one that is no regular file, a pipe, gives 0600. Encrypted ones get
-// 0666; the umask applies to both.
-unsigned DeviceFilePermissions(const TGenerationSettings& settings, const TTextLineReader& list) {
-  if (settings.Method != emNone) return 0666;
+// its read and write bits and its group (or, where the process may not give
+// that group, no group bits). A list from standard input (whatever stands
+// behind it) or one that is no regular file, a pipe, gives 0600. Encrypted
+// ones get 0666; the umask applies to both.
+void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineReader& list,
+                         TDeviceFileStore& store) {
   unsigned permissions = 0;
-  if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) return 0600;
-  return permissions & 0666;
+  if (settings.Method != emNone) {
+    store.SetFilePermissions(0666, kAnyGroup);
+  } else if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) {
+    store.SetFilePermissions(0600, kAnyGroup);
+  } else {
+    store.SetFilePermissions(permissions & 0666, list.Group());
+  }
 }
 
 // One run: its inputs, its log, its store, its observer and its totals.
@@ -165,7 +171,7 @@ TGenerationSummary TRun::Go() {
     if (!opened) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
-      store_.SetFilePermissions(DeviceFilePermissions(settings_, reader));
+      SetDeviceFileAccess(settings_, reader, store_);
       if (!ProcessMacList(reader)) return summary_;  // aborted: no total line, no "# Done ! "
     }
   }

@@ -14,7 +14,8 @@
 //
 // Device files get the permission bits 0666 less the umask, except plain ones
 // (emNone), which hold the passwords: they get the MAC list's read and write
-// bits less the umask, and 0600 when the list is no regular file (a pipe).
+// bits less the umask and the list's group (no group bits where the process
+// may not give that group), and 0600 when the list is no regular file (a pipe).
 //
 // The log is for people. Beside it the run tells an optional observer what
 // happened, as facts: one event per line it acted on and per input it could

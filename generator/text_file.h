@@ -43,6 +43,8 @@ class TTextLineReader {
   int Permissions(unsigned& permissions) const {
     return RegularFilePermissions(file_.Get(), permissions);
   }
+  // The group of the open file (FileGroup).
+  long Group() const { return FileGroup(file_.Get()); }
 
   enum TResult { lrLine, lrTooLong, lrEnd, lrError };
   // The next line with its LF, if it has one. lrEnd after the last line;

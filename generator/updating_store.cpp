@@ -15,8 +15,9 @@ bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
 TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
   if (handled_.contains(path)) return {wsExists};
   TFileMatch match = fmOther;
-  // A file it may not read is not compared, and so never replaced.
-  if (MatchFileBytes(path, bytes, match) != 0) return {wsExists};
+  // A file it may not read, or another user's, is not compared, and so
+  // never replaced; the reason goes up with the answer.
+  if (const int error = MatchFileBytes(path, bytes, match)) return {wsExists, error};
   TWriteOutcome outcome{wsExists};
   switch (match) {
     case fmMissing:
@@ -56,6 +57,8 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::st
     case EISDIR:  // no longer a regular file: never replaced
     case EINVAL:
       return {wsExists};
+    case kOwnedByAnotherUser:  // another user's file put there meanwhile
+      return {wsExists, error};
     default:
       return TWriteOutcome::FromError(error);
   }

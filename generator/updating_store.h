@@ -5,11 +5,16 @@
 //   a regular file, same bytes    left as it is (same inode, same
 //                                 modification time)               wsUnchanged
 //   a regular file, other bytes   replaced whole, keeping its mode
-//                                 bits, owner and group where it
-//                                 may (platform/replace_file.h)    wsUpdated
+//                                 bits, group where it may, ACL
+//                                 and other extended attributes
+//                                 (platform/replace_file.h)        wsUpdated
 //   anything else: a folder, a symbolic link, a device, a file it
-//   may not read, or a name this run has written or compared
-//   already (a MAC address listed twice)                           wsExists
+//   may not read, another user's file, or a name this run has
+//   written or compared already (a MAC address listed twice)       wsExists
+//
+// For a file it may not read and another user's file the answer carries the
+// reason in `Error` (kOwnedByAnotherUser for the latter), for the front end
+// to show.
 //
 // `Exists` answers true only for the last row, so that the run builds and
 // encodes the text of every other entry for `Publish` to compare. Encrypted
@@ -37,7 +42,9 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
   // New device files get these bits, as from the disk store; a replaced one
   // keeps its own.
-  void SetFilePermissions(unsigned permissions) override { disk_.SetFilePermissions(permissions); }
+  void SetFilePermissions(unsigned permissions, long group) override {
+    disk_.SetFilePermissions(permissions, group);
+  }
 
  private:
   TWriteOutcome Create(const std::string& path, std::string_view bytes);

@@ -1,6 +1,8 @@
-// Where this user's settings files live: $XDG_CONFIG_HOME (~/.config when it
-// is unset or empty) on POSIX systems, %APPDATA% on Windows (the roaming
-// application data folder, where QSettings keeps user-scope INI files).
+// Where this user's settings files live: $XDG_CONFIG_HOME on POSIX systems
+// when it is an absolute path, else ~/.config (the home folder from $HOME, or
+// from the password database when HOME is unset or empty); %APPDATA% on
+// Windows (the roaming application data folder, where QSettings keeps
+// user-scope INI files).
 #pragma once
 
 #include <string>

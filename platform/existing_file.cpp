@@ -4,10 +4,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_access.h"
 
 namespace tollvane {
+
+namespace {
+
+// Whether a user other than the one running the process owns the file.
+bool OwnedByAnotherUser(const struct stat& info) { return info.st_uid != ::geteuid(); }
+
+}  // namespace
 
 TPathKind PathKindOf(const std::string& path) {
   struct stat info;
@@ -20,25 +28,22 @@ int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& 
   // O_NOFOLLOW: a link is not opened; O_NONBLOCK: a pipe put there meanwhile
   // answers at once instead of waiting for a writer.
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  struct stat info;
   if (!file.IsOpen()) {
     const int error = errno;
-    switch (PathKindOf(path)) {
-      case pkNothing:  // creating it will tell why, if it cannot be created
-        return 0;
-      case pkOther:  // a link (ELOOP), or a device that may not be opened
-        match = fmOther;
-        return 0;
-      case pkRegularFile:
-        break;
+    if (::lstat(path.c_str(), &info) != 0) return 0;  // creating it will tell why, if it cannot
+    if (!S_ISREG(info.st_mode)) {  // a link (ELOOP), or a device that may not be opened
+      match = fmOther;
+      return 0;
     }
-    return error;
+    return OwnedByAnotherUser(info) ? kOwnedByAnotherUser : error;
   }
-  struct stat info;
   if (::fstat(file.Get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) {
     match = fmOther;
     return 0;
   }
+  if (OwnedByAnotherUser(info)) return kOwnedByAnotherUser;
   match = fmDifferent;
   if (static_cast<std::size_t>(info.st_size) != bytes.size()) return 0;
   // The size can change while we read: one byte more tells a longer file.

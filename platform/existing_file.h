@@ -25,8 +25,10 @@ enum TFileMatch {
 };
 
 // Compares the file at `path` with `bytes`, reading at most `bytes.size()` + 1
-// of its bytes. 0 with the answer in `match`, or the system's error number
-// when a regular file stands there that cannot be read.
+// of its bytes. 0 with the answer in `match`; kOwnedByAnotherUser for a
+// regular file that another user owns (platform/file_access.h), which is not
+// compared; or the system's error number when a regular file stands there
+// that cannot be read.
 int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& match);
 
 }  // namespace tollvane

@@ -87,6 +87,12 @@ int RegularFilePermissions(int fd, unsigned& permissions) {
   return 0;
 }
 
+long FileGroup(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return kAnyGroup;
+  return static_cast<long>(info.st_gid);
+}
+
 int ReadSome(int fd, void* buffer, std::size_t count, std::size_t& got) {
   got = 0;
   for (;;) {

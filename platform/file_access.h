@@ -4,6 +4,10 @@
 //
 // Reads and writes retry when a signal interrupts them (EINTR) and go on after
 // a short count; nothing here buffers or translates bytes.
+//
+// Beside the system's error numbers this layer answers one of its own,
+// kOwnedByAnotherUser, for a regular file that it leaves as it is because
+// another user owns it.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,14 @@
 #include <string_view>
 
 namespace tollvane {
+
+// A regular file that another user than the one running the process owns (on
+// Windows: whose owner is neither the user nor the owner the user's new files
+// get); never replaced. ErrorText: "owned by another user, not replaced".
+inline constexpr int kOwnedByAnotherUser = -1000;
+
+// A group as the system numbers it (a POSIX group ID), or kAnyGroup.
+inline constexpr long kAnyGroup = -1;
 
 // A file descriptor that closes itself. Move-only.
 class TFileHandle {
@@ -50,6 +62,10 @@ TFileHandle OpenStandardInput(int& error);
 // The permission bits (0777) of the open file `fd`: 0 for a regular file;
 // EINVAL for anything else (a pipe, a FIFO, a terminal), errno if fstat fails.
 int RegularFilePermissions(int fd, unsigned& permissions);
+
+// The group of the open file `fd`; kAnyGroup where it cannot be told or the
+// system gives files no group (Windows).
+long FileGroup(int fd);
 
 // Creates `path` for reading and writing, or empties the file that is there,
 // with permission bits 0666 less the umask.

@@ -134,6 +134,8 @@ int RegularFilePermissions(int fd, unsigned& permissions) {
   return 0;
 }
 
+long FileGroup(int) { return kAnyGroup; }
+
 int InspectFile(int fd, TFileInfo& info) {
   struct _stat64 st;
   if (::_fstat64(fd, &st) != 0) return errno;

@@ -6,7 +6,10 @@
 
 namespace tollvane {
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+  if (error == kOwnedByAnotherUser) return "owned by another user, not replaced";
+  return std::strerror(error);
+}
 
 std::string RegularFileErrorText(int error) {
   return error == EINVAL ? "not a regular file" : ErrorText(error);

@@ -35,14 +35,29 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   return errno;
 }
 
+// Gives the new file `fd` the group `group` where the process may (it is a
+// member, or root); else takes away its group permission bits.
+int TakeGroup(int fd, long group) {
+  if (group == kAnyGroup) return 0;
+  const auto gid = static_cast<gid_t>(group);
+  if (::fchown(fd, static_cast<uid_t>(-1), gid) == 0) return 0;
+  if (errno != EPERM) return errno;
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return errno;
+  if (info.st_gid == gid || (info.st_mode & 070) == 0) return 0;
+  return ::fchmod(fd, info.st_mode & 0707) == 0 ? 0 : errno;
+}
+
 // Through a hidden temporary name: created 0600, given its bits, then linked.
-int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsigned permissions) {
+int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsigned permissions,
+                           long group) {
   std::string temp;
   int error = 0;
   TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
   if (error != 0) return error;
   error = WriteAll(file.Get(), bytes);
   if (error == 0 && ::fchmod(file.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
+  if (error == 0) error = TakeGroup(file.Get(), group);
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0) error = MoveNoReplace(temp, path);
   if (error != 0) ::unlink(temp.c_str());
@@ -71,7 +86,8 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions) {
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions,
+                  long group) {
   const std::string folder = FolderForOpen(path);
 #ifdef O_TMPFILE
   if (tmpFileSupported.load(std::memory_order_relaxed)) {
@@ -80,6 +96,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     } else {
       int error = WriteAll(file.Get(), bytes);
+      if (error == 0) error = TakeGroup(file.Get(), group);
       if (error == 0) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -96,7 +113,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
     tmpFileSupported.store(false, std::memory_order_relaxed);
   }
 #endif
-  return CreateThroughNamedFile(path, bytes, permissions);
+  return CreateThroughNamedFile(path, bytes, permissions, group);
 }
 
 }  // namespace tollvane

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
+
 namespace tollvane {
 
 // True when anything stands at `path`: a file, a folder, a link (even a
@@ -23,10 +25,14 @@ namespace tollvane {
 bool PathExists(const std::string& path);
 
 // Creates `path` holding exactly `bytes`, with permission bits `permissions`
-// less the umask. 0 on success; EEXIST when something stands at `path` (which
-// is then left as it was); otherwise the system's error number, with nothing
-// left behind.
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666);
+// less the umask. With a `group` (not kAnyGroup, platform/file_access.h) the
+// file gets that group where the process may give it (it is a member, or
+// root), and else no group permission bits, so that the group it would get by
+// itself (the process's, or a set-group folder's) gains nothing. 0 on success;
+// EEXIST when something stands at `path` (which is then left as it was);
+// otherwise the system's error number, with nothing left behind.
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666,
+                  long group = kAnyGroup);
 
 // Whether `CreateNewFile(path, ...)` could create the file, judged without
 // writing: 0, or the error number it would meet: a folder that is missing

@@ -67,7 +67,7 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions) {
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long) {
   // A name no file system takes fails before anything is written.
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   std::wstring temp;

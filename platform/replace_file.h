@@ -1,14 +1,24 @@
 // Replacing a file whole: the new content is written completely under a hidden
 // temporary name in the same folder (platform/temporary_file.h), takes on the
-// old file's owner, group and permission bits, and is then renamed over the
-// old file. Whoever opens the name meanwhile gets the old file or the new one,
-// never a part; a process killed in the middle leaves the old file as it was
-// (and at most a hidden temporary file, which blocks nothing).
+// old file's group, extended attributes and permission bits, and is then
+// renamed over the old file. Whoever opens the name meanwhile gets the old
+// file or the new one, never a part; a process killed in the middle leaves
+// the old file as it was (and at most a hidden temporary file, which blocks
+// nothing).
 //
-// Owner and group are kept where the process may set them (fchown; EPERM is
-// not an error). When the group cannot be kept, the new file gets no group
-// permission bits, so that the process's own group does not gain the old
-// group's access. Nothing is synced to disk.
+// Only a file of one's own is replaced: one that another user owns stays as
+// it is (root replaces only root's files), so a file planted at the name never
+// hands the new content to its planter. The replacement is never more open
+// than the old file: it keeps the old group where the process may set it
+// (fchown; else it gets no group permission bits, so that the process's own
+// group does not gain the old group's access), and every extended attribute,
+// the POSIX ACL (system.posix_acl_access) among them; an attribute that
+// cannot be set fails the replacement. The old file is held open from the
+// first look, so what is copied comes from it, and the name is looked at
+// once more just before the rename. Nothing is synced to disk.
+//
+// On Windows (replace_file_windows.cpp) the replacement keeps the old file's
+// security descriptor instead: its owner stays and its access list is copied.
 #pragma once
 
 #include <string>
@@ -18,9 +28,16 @@ namespace tollvane {
 
 // Replaces the regular file at `path` by one holding exactly `bytes`.
 // 0 on success; ENOENT when nothing stands at `path` (nothing is created);
-// EISDIR for a folder and EINVAL for anything else that is no regular file (a
-// link, a device), which stays as it was; otherwise the system's error number,
-// with the old file unchanged and no temporary file left.
+// EISDIR for a folder, EINVAL for anything else that is no regular file (a
+// link, a device) and kOwnedByAnotherUser (platform/file_access.h) for
+// another user's file, each of which stays as it was, also when it is put at
+// the name while the new file is written; otherwise the system's error
+// number, with the old file unchanged and no temporary file left.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// For tests: `hook` (nullptr: none) is called with the path once the new file
+// is complete, just before the last look at the name, so that a test can put
+// something there at that moment.
+void SetBeforeLastLookForTesting(void (*hook)(const std::string& path));
 
 }  // namespace tollvane

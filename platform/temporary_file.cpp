@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 
 namespace tollvane {
@@ -16,10 +18,29 @@ namespace {
 
 constexpr int kAttempts = 16;
 
-std::mt19937_64& NameBits() {
-  thread_local std::mt19937_64 random{(std::uint64_t{std::random_device{}()} << 32) ^
-                                      std::random_device{}()};
-  return random;
+// Set by SeedTemporaryNames: this thread's names come from a fixed sequence.
+thread_local std::optional<std::mt19937_64> testNames;
+
+// 64 bits for a name, from the system's random source (getrandom(2)), which
+// neither a seed nor a process ID can make another run repeat.
+// 0, or the error of getrandom.
+int NameBits(std::uint64_t& bits) {
+  if (testNames) {
+    bits = (*testNames)();
+    return 0;
+  }
+  auto* next = reinterpret_cast<unsigned char*>(&bits);
+  std::size_t left = sizeof bits;
+  while (left > 0) {
+    const ssize_t got = ::getrandom(next, left, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    next += got;
+    left -= static_cast<std::size_t>(got);
+  }
+  return 0;
 }
 
 // The umask as the kernel reports it (Linux 4.7 and later), without changing it.
@@ -42,9 +63,14 @@ bool ReadUmask(unsigned& mask) {
 
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::uint64_t bits = 0;
+    if (const int failed = NameBits(bits)) {
+      error = failed;
+      path.clear();
+      return {};
+    }
     char name[32];
-    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp",
-                  static_cast<unsigned long long>(NameBits()()));
+    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp", static_cast<unsigned long long>(bits));
     path = folder + name;
     TFileHandle file(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
     if (file.IsOpen()) {
@@ -58,7 +84,7 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
   return {};
 }
 
-void SeedTemporaryNames(std::uint64_t seed) { NameBits().seed(seed); }
+void SeedTemporaryNames(std::uint64_t seed) { testNames.emplace(seed); }
 
 unsigned PermissionsLessUmask(unsigned permissions) {
   unsigned mask = 0;

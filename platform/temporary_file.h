@@ -1,7 +1,8 @@
 // Hidden temporary files, created in the folder of the file they will become,
 // so that renaming or linking them into place never crosses a file system.
 //
-// The name is ".tollvane-<16 hex digits>.tmp": 64 random bits, created
+// The name is ".tollvane-<16 hex digits>.tmp": 64 bits from the system's
+// random source (getrandom; BCryptGenRandom on Windows), created
 // exclusively (O_EXCL) and retried with new bits when the name is taken, so a
 // file left by a killed run never blocks a later one. The file is created with
 // permission bits 0600; the caller gives it its final bits (fchmod) before it
@@ -21,7 +22,9 @@ namespace tollvane {
 // tried was taken) and nothing is created.
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error);
 
-// Starts the names of this thread anew from `seed`, so a test can repeat them.
+// For tests: from now on the names of this thread come from a fixed sequence
+// that starts at `seed` instead of the system's random source, so that a test
+// can repeat them.
 void SeedTemporaryNames(std::uint64_t seed);
 
 // The permission bits a file created with `permissions` gets: less the umask.

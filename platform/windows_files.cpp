@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <random>
+
+#include <bcrypt.h>
 
 #include "platform/new_file.h"
 
@@ -147,12 +148,16 @@ int CheckRegularFile(const std::wstring& path) {
 
 int WriteTemporaryFile(std::string_view folder, std::string_view bytes, DWORD attributes,
                        std::wstring& temp) {
-  thread_local std::mt19937_64 random{std::random_device{}()};
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    // 64 bits from the system's random source.
+    unsigned long long bits = 0;
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits,
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      return EIO;
+    }
     char name[40];
-    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
+    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp", bits);
     temp = SystemPath(std::string(folder) + name);
     file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                          nullptr);

@@ -100,7 +100,9 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
   const struct {
     mode_t umask;
     unsigned list;
-  } cases[] = {{022, 0600}, {022, 0644}, {027, 0644}, {077, 0666}, {002, 0660}};
+  } cases[] = {{022, 0600}, {022, 0644}, {027, 0644}, {077, 0666}, {002, 0660},
+                // The list's execute bits never reach a device file.
+                {022, 0755}, {000, 0777}};
   for (const auto& c : cases) {
     const TUmask umask(c.umask);
     for (const std::string method : {"none", "des", "rc4"}) {
@@ -114,7 +116,7 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
       const TProcessResult r = Cli({"generate", "--template", dir.File("out/std.cfg"), "--maclist",
                                     list, "--method", method, "--key-file", dir.File("key")});
       ASSERT_EQ(r.status, 0) << r.err;
-      const unsigned expected = (method == "none" ? c.list : 0666) & ~c.umask;
+      const unsigned expected = (method == "none" ? c.list & 0666 : 0666) & ~c.umask;
       EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), expected);
     }
   }

@@ -95,12 +95,18 @@ class UpdatingStoreTest : public ::testing::Test {
     dir.Write("other.dat", "old bytes\r\n");
 #ifndef _WIN32
     fs::permissions(dir.File("other.dat"), fs::perms(0640));
+    // Another user's file, planted with the new bytes even: never touched.
+    dir.Write("foreign.dat", kNew);
     if (::geteuid() == 0) {
-      EXPECT_EQ(::chown(dir.File("other.dat").c_str(), kNobody, kNobody), 0);
+      EXPECT_EQ(::chown(dir.File("other.dat").c_str(), 0, kNobody), 0);
+      EXPECT_EQ(::chown(dir.File("foreign.dat").c_str(), kNobody, kNobody), 0);
+    } else {
+      missing.insert("foreign.dat");
     }
     EXPECT_EQ(::mkfifo(dir.File("fifo.dat").c_str(), 0644), 0);
 #else
     missing.insert("fifo.dat");
+    missing.insert("foreign.dat");
 #endif
     dir.Write("longer.dat", kNew + "x");
     fs::create_directory(dir.Path() / "folder.dat");
@@ -116,11 +122,17 @@ TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
     std::string name;
     bool exists;
     TWriteStatus first;
+    int error = 0;  // the reason that goes with the first answer
   } cases[] = {
-      {"new.dat", false, wsWritten},    {"same.dat", false, wsUnchanged},
-      {"other.dat", false, wsUpdated},  {"longer.dat", false, wsUpdated},
-      {"folder.dat", true, wsExists},   {"link.dat", true, wsExists},
-      {"dangling.dat", true, wsExists}, {"fifo.dat", true, wsExists},
+      {"new.dat", false, wsWritten},
+      {"same.dat", false, wsUnchanged},
+      {"other.dat", false, wsUpdated},
+      {"longer.dat", false, wsUpdated},
+      {"folder.dat", true, wsExists},
+      {"link.dat", true, wsExists},
+      {"dangling.dat", true, wsExists},
+      {"fifo.dat", true, wsExists},
+      {"foreign.dat", false, wsExists, kOwnedByAnotherUser},
   };
   for (const bool dryRun : {true, false}) {
     SCOPED_TRACE(dryRun ? "dry run" : "real run");
@@ -130,9 +142,12 @@ TEST_F(UpdatingStoreTest, AnswersForEachKindOfNameAndHandlesANameOnce) {
       if (missing.contains(c.name)) continue;
       const std::string path = dir.File(c.name);
       EXPECT_EQ(store.Exists(path), c.exists) << c.name;
-      EXPECT_EQ(store.Publish(path, kNew).Status, c.first) << c.name;
+      const TWriteOutcome first = store.Publish(path, kNew);
+      EXPECT_EQ(first.Status, c.first) << c.name;
+      EXPECT_EQ(first.Error, c.error) << c.name;
       // Written or compared once: the second time it "exists", for this run.
-      EXPECT_TRUE(store.Exists(path)) << c.name;
+      // Another user's file is only ever found at publishing, with its reason.
+      EXPECT_EQ(store.Exists(path), c.error == 0) << c.name;
       EXPECT_EQ(store.Publish(path, kNew).Status, wsExists) << c.name;
     }
     const auto after = Snapshot(dir.Path());

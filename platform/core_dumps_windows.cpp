@@ -1,0 +1,7 @@
+#include "platform/core_dumps.h"
+
+namespace tollvane {
+
+void DisableCoreDumps() {}
+
+}  // namespace tollvane

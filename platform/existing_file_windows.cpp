@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/file_access.h"
 #include "platform/windows_files.h"
 
 namespace tollvane {
@@ -63,7 +64,8 @@ int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& 
       case pkRegularFile:
         break;
     }
-    return error;
+    const int owner = windows::CheckOwnFile(name);
+    return owner == kOwnedByAnotherUser ? owner : error;
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
@@ -71,6 +73,11 @@ int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& 
     ::CloseHandle(file);
     match = fmOther;
     return 0;
+  }
+  if (const int owner = windows::CheckOwnFile(name)) {
+    ::CloseHandle(file);
+    match = fmMissing;
+    return owner;
   }
   match = fmDifferent;
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

@@ -86,8 +86,8 @@ int ReadAttributeData(TCall call, std::string& out) {
 // attribute that cannot be set fails the whole, so nothing is lost silently.
 int CopyExtendedAttributes(const TOldFile& old, int fd) {
   std::string names;
-  int error = ReadAttributeData([&](char* data, std::size_t size) { return old.List(data, size); },
-                                names);
+  int error =
+      ReadAttributeData([&](char* data, std::size_t size) { return old.List(data, size); }, names);
   if (error == ENOTSUP) return 0;  // a file system without them
   if (error != 0) return error;
   bool hasAcl = false;

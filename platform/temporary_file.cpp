@@ -70,7 +70,8 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
       return {};
     }
     char name[32];
-    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp", static_cast<unsigned long long>(bits));
+    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp",
+                  static_cast<unsigned long long>(bits));
     path = folder + name;
     TFileHandle file(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
     if (file.IsOpen()) {

@@ -37,6 +37,16 @@ bool NameTooLong(std::string_view path);
 // errno of the system's answer.
 int CheckRegularFile(const std::wstring& path);
 
+// 0 when the file at the system path `path` is one's own: its owner is the
+// process's user or the owner the process's new files get (Administrators,
+// for an elevated administrator); kOwnedByAnotherUser when it is not; the
+// errno of the system's answer when it cannot be told.
+int CheckOwnFile(const std::wstring& path);
+
+// Gives the file at `to` the owner and the access list (DACL) of the file at
+// `from`, its protection from the folder's inheritance included. 0, or errno.
+int CopySecurity(const std::wstring& from, const std::wstring& to);
+
 // Writes `bytes` to a new hidden file in `folder` (a folder part as FolderOf
 // gives it, "" for the working directory) under a random name never used
 // before, created exclusively and retried on a clash. Before the file is

@@ -100,9 +100,14 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
   const struct {
     mode_t umask;
     unsigned list;
-  } cases[] = {{022, 0600}, {022, 0644}, {027, 0644}, {077, 0666}, {002, 0660},
-                // The list's execute bits never reach a device file.
-                {022, 0755}, {000, 0777}};
+  } cases[] = {{022, 0600},
+               {022, 0644},
+               {027, 0644},
+               {077, 0666},
+               {002, 0660},
+               // The list's execute bits never reach a device file.
+               {022, 0755},
+               {000, 0777}};
   for (const auto& c : cases) {
     const TUmask umask(c.umask);
     for (const std::string method : {"none", "des", "rc4"}) {

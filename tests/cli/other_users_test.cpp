@@ -118,7 +118,8 @@ class OtherUsersTest : public ::testing::Test {
   }
   // Writes `bytes` to `path` as `user` (with its own group only) under umask 0.
   void WriteAs(uid_t user, const std::string& path, const std::string& bytes) {
-    const TProcessResult r = As(user, 0, "/bin/sh", {"-c", "printf %s \"$1\" > \"$0\"", path, bytes});
+    const TProcessResult r =
+        As(user, 0, "/bin/sh", {"-c", "printf %s \"$1\" > \"$0\"", path, bytes});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   // Runs `program` as `user` (its group the same number, no other groups),
@@ -144,9 +145,8 @@ class OtherUsersTest : public ::testing::Test {
   // generate (or check) --update of `list` into `folder`.
   std::vector<std::string> Update(const std::string& command, const std::string& list,
                                   const std::string& folder, const std::string& method) {
-    return {command,  "--update",     "--template", dir.File("std.cfg"), "--maclist", list,
-            "--method", method,       "--key-file", dir.File("key"),     "--output-dir",
-            folder};
+    return {command,    "--update", "--template", dir.File("std.cfg"), "--maclist",    list,
+            "--method", method,     "--key-file", dir.File("key"),     "--output-dir", folder};
   }
 
   TScratchDir dir;
@@ -207,7 +207,8 @@ TEST_F(OtherUsersTest, FilesPlantedByOtherUsersAreNeverReplaced) {
       EXPECT_EQ(decrypt.err, expectedErr);
       EXPECT_EQ(decrypt.status, 2);
       EXPECT_EQ(ReadFile(planted), "planted");
-      EXPECT_EQ(Names(shared), (std::vector<std::string>{TestMac(1) + ".dat", TestMac(2) + ".dat"}));
+      EXPECT_EQ(Names(shared),
+                (std::vector<std::string>{TestMac(1) + ".dat", TestMac(2) + ".dat"}));
     }
   }
 }
@@ -330,8 +331,11 @@ TEST_F(OtherUsersTest, TheNamedFileWayKeepsEveryPromise) {
     mode_t umask;
     mode_t listMode;
     unsigned fileMode;
-  } cases[] = {{"none", 027, 0640, 0640}, {"none", 077, 0666, 0600}, {"none", 022, 0600, 0600},
-               {"des", 022, 0600, 0644}, {"rc4", 027, 0600, 0640}};
+  } cases[] = {{"none", 027, 0640, 0640},
+               {"none", 077, 0666, 0600},
+               {"none", 022, 0600, 0600},
+               {"des", 022, 0600, 0644},
+               {"rc4", 027, 0600, 0640}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method + " umask " + std::to_string(c.umask));
     fs::remove_all(dir.File("out"));

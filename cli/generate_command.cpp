@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/commands.h"
@@ -13,6 +12,7 @@
 #include "cli/messages.h"
 #include "cli/stream_log.h"
 #include "cli/terminal_text.h"
+#include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
 #include "generator/device_writer.h"
 #include "generator/orphan_files.h"
@@ -51,15 +51,6 @@ bool IsEntry(TRunEventKind kind) {
          kind == reUnchanged;
 }
 
-// The MAC address in one letter case: a telephone's, however the list writes it.
-std::string FoldCase(std::string_view mac) {
-  std::string folded(mac);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
 // What check keeps of a run's entries for its report.
 struct TEntryRecords {
   bool Repeats = false;  // the number of entries of each telephone
@@ -83,7 +74,7 @@ class TCommandObserver final : public TGenerationObserver {
       ++it->second.second;
     }
     if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
-    if (records_.Listed) listed_.emplace(event.Path);
+    if (records_.Listed) listed_.Add(std::string(event.Path));
   }
 
   // The telephones with more than one entry, on standard error.
@@ -103,7 +94,7 @@ class TCommandObserver final : public TGenerationObserver {
     for (const std::string& path : changes_) WriteText(stderr, path + "\n");
   }
 
-  const std::unordered_set<std::string>& Listed() const { return listed_; }
+  const THandledDeviceFiles& Listed() const { return listed_; }
 
  private:
   static void PrintReason(const TRunEvent& event) {
@@ -135,7 +126,7 @@ class TCommandObserver final : public TGenerationObserver {
   // Per MAC address in one case: its first spelling and its number of entries.
   std::map<std::string, std::pair<std::string, int>> entries_;
   std::vector<std::string> changes_;
-  std::unordered_set<std::string> listed_;
+  THandledDeviceFiles listed_;
 };
 
 // The device files of the output folder that no entry of the list names.
@@ -147,7 +138,7 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
   }
   std::vector<std::string> orphans;
   if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
-    const std::string folder = OutputFolderOf(settings);
+    const std::string folder = DeviceFileFolderOf(settings).Folder;
     PrintFailure(folder.empty() ? "." : folder, "cannot be listed: " + ErrorText(error));
     return;
   }

@@ -2,7 +2,6 @@
 
 #include "generator/encryption_step.h"
 #include "generator/text_file.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
 
@@ -56,30 +55,6 @@ void TTemplateText::Assign(std::string_view text) {
     lineStart = lineEnd;
   }
   pieces_.push_back(text_.substr(pieceStart));
-}
-
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress) {
-  std::string path(FolderOf(TemplatePath));
-  path.append(FilePrefix);
-  path.append(MacAddress);
-  path.append(".dat");
-  return path;
-}
-
-std::string OutputFolderOf(const TGenerationSettings& Settings) {
-  if (Settings.OutputFolder.empty()) return std::string(FolderOf(Settings.TemplatePath));
-  std::string folder = Settings.OutputFolder;
-  if (folder.back() != '/') folder.push_back('/');
-  return folder;
-}
-
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress) {
-  std::string path = OutputFolderOf(Settings);
-  path.append(Settings.FilePrefix);
-  path.append(MacAddress);
-  path.append(".dat");
-  return path;
 }
 
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
 #include "generator/generation_log.h"
 #include "generator/generation_run.h"
@@ -45,18 +46,6 @@ class TTemplateText {
   std::vector<std::string> pieces_;
   std::string text_;
 };
-
-// Folder of `TemplatePath` (up to and including its last "/"), prefix, MAC address, ".dat".
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress);
-
-// The folder the device files of a run go to, ending in "/" unless it is the
-// working directory (""): `OutputFolder` when set, else the folder of
-// `TemplatePath`.
-std::string OutputFolderOf(const TGenerationSettings& Settings);
-
-// The output folder, `FilePrefix`, `MacAddress`, ".dat".
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress);
 
 // The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,

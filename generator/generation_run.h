@@ -25,21 +25,11 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/device_file.h"
 #include "generator/device_file_store.h"
 #include "generator/generation_log.h"
+#include "generator/generation_settings.h"
 
 namespace tollvane {
-
-struct TGenerationSettings {
-  std::string TemplatePath;
-  std::string MacListPath;
-  std::string FilePrefix;
-  std::string KeyText;  // passed on to the cipher unchanged
-  TEncryptionMethod Method = emDES;
-  std::string OutputFolder{};  // where the device files go; empty: the folder of TemplatePath
-  bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
-};
 
 // What a run did, for the command line's summaries and exit status.
 struct TGenerationSummary {

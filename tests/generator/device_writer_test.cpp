@@ -46,6 +46,12 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
       {"/out/", "p-", "/out/p-001122AABBCC.dat"},
       {"out", "p-", "out/p-001122AABBCC.dat"},
       {"/", "", "/001122AABBCC.dat"},
+#ifdef _WIN32
+      {"C:\\rollout\\missing\\", "", "C:\\rollout\\missing\\001122AABBCC.dat"},
+      {"C:\\rollout", "", "C:\\rollout/001122AABBCC.dat"},
+#else
+      {"out\\", "", "out\\/001122AABBCC.dat"},  // a folder whose name ends in "\"
+#endif
   };
   for (const Case& c : cases) {
     TGenerationSettings settings;
@@ -53,6 +59,34 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
     settings.OutputFolder = c.outputFolder;
     settings.FilePrefix = c.prefix;
     EXPECT_EQ(BuildOutputPath(settings, "001122AABBCC"), c.expected) << c.outputFolder;
+  }
+}
+
+TEST(BuildOutputPathTest, DeviceFilesStandInTheFolderThePrefixNames) {
+  struct Case {
+    const char* prefix;
+    const char* folder;
+    const char* namePrefix;
+  } cases[] = {
+      {"", "/out/", ""},
+      {"p-", "/out/", "p-"},
+      {"sub/p-", "/out/sub/", "p-"},
+      {"a/b/", "/out/a/b/", ""},
+#ifdef _WIN32
+      {"sub\\p-", "/out/sub\\", "p-"},
+#else
+      {"sub\\p-", "/out/", "sub\\p-"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TGenerationSettings settings;
+    settings.OutputFolder = "/out";
+    settings.FilePrefix = c.prefix;
+    const TDeviceFileFolder where = DeviceFileFolderOf(settings);
+    EXPECT_EQ(where.Folder, c.folder) << c.prefix;
+    EXPECT_EQ(where.NamePrefix, c.namePrefix) << c.prefix;
+    EXPECT_EQ(where.Folder + where.NamePrefix + "001122AABBCC.dat",
+              BuildOutputPath(settings, "001122AABBCC"));
   }
 }
 

@@ -14,7 +14,7 @@
 #include "cli/terminal_text.h"
 #include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
-#include "generator/device_writer.h"
+#include "generator/template_text.h"
 #include "generator/orphan_files.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
@@ -47,8 +47,8 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
 }
 
 bool IsEntry(TRunEventKind kind) {
-  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reUpdated ||
-         kind == reUnchanged;
+  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reTooLong ||
+         kind == reUpdated || kind == reUnchanged;
 }
 
 // What check keeps of a run's entries for its report.
@@ -109,12 +109,11 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path, ErrorText(event.Error));
         break;
       case reFailed:
-        if (event.Limit != 0) {
-          PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
-                                       std::to_string(event.Limit) + " bytes)");
-        } else {
-          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
-        }
+        PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+        break;
+      case reTooLong:
+        PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
+                                     std::to_string(event.Limit) + " bytes)");
         break;
       default:
         break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/exceptions.h"
+#include "generator/device_file_name.h"
 #include "tests/generator/fake_store.h"
 
 namespace tollvane {
@@ -159,7 +160,11 @@ class WriteDeviceTest : public ::testing::Test {
  protected:
   TWriteStatus Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
-    last = WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    const TDeviceWrite write =
+        WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    last = write.Outcome;
+    EXPECT_EQ(write.Path, "/cfg/" + entry.MacAddress + ".dat");
+    EXPECT_TRUE(log.Text().ends_with(write.Message));
     return last.Status;
   }
   TWriteOutcome last;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/exceptions.h"
+#include "generator/device_file_name.h"
 #include "tests/generator/fake_store.h"
 #include "tests/support/scratch_dir.h"
 
@@ -47,6 +48,12 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
       {"/out/", "p-", "/out/p-001122AABBCC.dat"},
       {"out", "p-", "out/p-001122AABBCC.dat"},
       {"/", "", "/001122AABBCC.dat"},
+#ifdef _WIN32
+      {"C:\\rollout\\missing\\", "", "C:\\rollout\\missing\\001122AABBCC.dat"},
+      {"C:\\rollout", "", "C:\\rollout/001122AABBCC.dat"},
+#else
+      {"out\\", "", "out\\/001122AABBCC.dat"},  // a folder whose name ends in "\"
+#endif
   };
   for (const Case& c : cases) {
     TGenerationSettings settings;
@@ -54,6 +61,34 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
     settings.OutputFolder = c.outputFolder;
     settings.FilePrefix = c.prefix;
     EXPECT_EQ(BuildOutputPath(settings, "001122AABBCC"), c.expected) << c.outputFolder;
+  }
+}
+
+TEST(BuildOutputPathTest, DeviceFilesStandInTheFolderThePrefixNames) {
+  struct Case {
+    const char* prefix;
+    const char* folder;
+    const char* namePrefix;
+  } cases[] = {
+      {"", "/out/", ""},
+      {"p-", "/out/", "p-"},
+      {"sub/p-", "/out/sub/", "p-"},
+      {"a/b/", "/out/a/b/", ""},
+#ifdef _WIN32
+      {"sub\\p-", "/out/sub\\", "p-"},
+#else
+      {"sub\\p-", "/out/", "sub\\p-"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TGenerationSettings settings;
+    settings.OutputFolder = "/out";
+    settings.FilePrefix = c.prefix;
+    const TDeviceFileFolder where = DeviceFileFolderOf(settings);
+    EXPECT_EQ(where.Folder, c.folder) << c.prefix;
+    EXPECT_EQ(where.NamePrefix, c.namePrefix) << c.prefix;
+    EXPECT_EQ(where.Folder + where.NamePrefix + "001122AABBCC.dat",
+              BuildOutputPath(settings, "001122AABBCC"));
   }
 }
 
@@ -126,7 +161,11 @@ class WriteDeviceTest : public ::testing::Test {
  protected:
   TWriteStatus Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
-    last = WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    const TDeviceWrite write =
+        WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    last = write.Outcome;
+    EXPECT_EQ(write.Path, "/cfg/" + entry.MacAddress + ".dat");
+    EXPECT_TRUE(log.Text().ends_with(write.Message));
     return last.Status;
   }
   TWriteOutcome last;

@@ -239,7 +239,7 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
     TDryRunDeviceFileStore dryRun;
     TStringGenerationLog dryLog;
     EXPECT_EQ(WriteDeviceConfiguration(CommaEntry(false), checked, templateText, 7, dryLog, dryRun)
-                  .Status,
+                  .Outcome.Status,
               last.Status);
     if (!c.written) {
       EXPECT_EQ(last.Limit, c.method == emDES ? 20000u : 3000u);

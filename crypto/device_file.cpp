@@ -87,10 +87,13 @@ bool TDeviceFile::Encode(TEncryptionMethod Method, std::string& Text, std::strin
       if (Text.size() > kMaxDESStagedBytes) return false;
       break;
     case emRC4:
-      if (Text.size() + PaddingLength(Text.size()) > kRC4FileMaxInput) return false;
+      if (Text.size() > kRC4FileMaxInput) return false;
       break;
   }
   AppendPadding(Text);
+  // Only padding can pass the RC4 limit (2999 bytes gain 9): it is cut there,
+  // as RC4EncryptFile cuts its input.
+  if (Method == emRC4 && Text.size() > kRC4FileMaxInput) Text.resize(kRC4FileMaxInput);
   EncryptPadded(Method, Text, KeyText);
   return true;
 }

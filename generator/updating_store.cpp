@@ -9,11 +9,11 @@
 namespace tollvane {
 
 bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
-  return handled_.contains(path) || PathKindOf(path) == pkOther;
+  return handled_.Contains(path) || PathKindOf(path) == pkOther;
 }
 
 TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  if (handled_.contains(path)) return {wsExists};
+  if (handled_.Contains(path)) return {wsExists};
   TFileMatch match = fmOther;
   // A file it may not read, or another user's, is not compared, and so
   // never replaced; the reason goes up with the answer.
@@ -33,7 +33,7 @@ TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::st
       break;
   }
   if (outcome.Status == wsWritten || outcome.Status == wsUpdated || outcome.Status == wsUnchanged) {
-    handled_.insert(path);
+    handled_.Add(path);
   }
   return outcome;
 }

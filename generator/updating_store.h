@@ -9,8 +9,9 @@
 //                                 and other extended attributes
 //                                 (platform/replace_file.h)        wsUpdated
 //   anything else: a folder, a symbolic link, a device, a file it
-//   may not read, another user's file, or a name this run has
-//   written or compared already (a MAC address listed twice)       wsExists
+//   may not read, another user's file, or a file this run has written
+//   or compared already (a MAC address listed twice, in whatever
+//   letter case)                                                   wsExists
 //
 // For a file it may not read and another user's file the answer carries the
 // reason in `Error` (kOwnedByAnotherUser for the latter), for the front end
@@ -28,7 +29,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "generator/device_file_store.h"
 
@@ -36,7 +36,9 @@ namespace tollvane {
 
 class TUpdatingDeviceFileStore final : public TDeviceFileStore {
  public:
-  explicit TUpdatingDeviceFileStore(bool dryRun = false) : dryRun_(dryRun) {}
+  explicit TUpdatingDeviceFileStore(bool dryRun = false)
+      : dryRun_(dryRun),
+        handled_(dryRun ? THandledDeviceFiles::hkByName : THandledDeviceFiles::hkOnDisk) {}
 
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
@@ -52,7 +54,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
 
   bool dryRun_;
   TDiskDeviceFileStore disk_;
-  std::unordered_set<std::string> handled_;  // written, replaced or compared in this run
+  THandledDeviceFiles handled_;  // written, replaced or compared in this run
 };
 
 }  // namespace tollvane

@@ -81,7 +81,7 @@ std::span<const TMethodRow> EncryptionMethods() {
        .Name = "des",
        .DisplayName = "DES",
        .TextLimit = kMaxDESStagedBytes,
-       .LimitCountsPadding = false,
+       .PaddedCut = 0,
        .MaxFileSize = maxDESFile,
        .TextHeader = "",
        .CreateFailureEndsRun = true,
@@ -94,7 +94,7 @@ std::span<const TMethodRow> EncryptionMethods() {
        .Name = "rc4",
        .DisplayName = "RC4",
        .TextLimit = kRC4FileMaxInput,
-       .LimitCountsPadding = true,
+       .PaddedCut = kRC4FileMaxInput,
        .MaxFileSize = kRC4FileHeader.size() + kRC4FileMaxInput,
        .TextHeader = kRC4TextHeader,
        .CreateFailureEndsRun = false,
@@ -108,7 +108,7 @@ std::span<const TMethodRow> EncryptionMethods() {
        .Name = "none",
        .DisplayName = "",
        .TextLimit = 0,
-       .LimitCountsPadding = false,
+       .PaddedCut = 0,
        .MaxFileSize = 0,
        .TextHeader = "",
        .CreateFailureEndsRun = false,
@@ -137,10 +137,11 @@ const TMethodRow* FindMethod(std::string_view Name) {
 bool TDeviceFile::Encode(TEncryptionMethod Method, std::string& Text, std::string_view KeyText) {
   const TMethodRow& row = MethodRow(Method);
   if (!row.HasCipher()) return true;
-  const std::size_t length =
-      row.LimitCountsPadding ? Text.size() + PaddingLength(Text.size()) : Text.size();
-  if (length > row.TextLimit) return false;
+  if (Text.size() > row.TextLimit) return false;
   AppendPadding(Text);
+  // Only padding can pass the RC4 limit (2999 bytes gain 9): it is cut there,
+  // as RC4EncryptFile cuts its input.
+  if (row.PaddedCut != 0 && Text.size() > row.PaddedCut) Text.resize(row.PaddedCut);
   row.EncryptPadded(Text, KeyText);
   return true;
 }

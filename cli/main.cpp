@@ -96,6 +96,9 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
 int main(int argc, char** argv) {
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
+  // A reader that closes the log early (`| head`) or a file size limit makes
+  // writes fail; the run still finishes every device file and says so.
+  IgnoreWriteSignals();
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());

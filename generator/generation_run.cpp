@@ -81,6 +81,8 @@ void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
       ++summary_.FilesUnchanged;
       break;
     case wsFailed:
+      ++summary_.FilesFailed;
+      break;
     case wsTooLong:
       ++summary_.LinesRejected;
       break;

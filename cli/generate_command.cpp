@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "cli/commands.h"
@@ -13,8 +12,9 @@
 #include "cli/messages.h"
 #include "cli/stream_log.h"
 #include "cli/terminal_text.h"
+#include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
-#include "generator/device_writer.h"
+#include "generator/template_text.h"
 #include "generator/orphan_files.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
@@ -55,17 +55,8 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
 }
 
 bool IsEntry(TRunEventKind kind) {
-  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reUpdated ||
-         kind == reUnchanged;
-}
-
-// The MAC address in one letter case: a telephone's, however the list writes it.
-std::string FoldCase(std::string_view mac) {
-  std::string folded(mac);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
+  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reTooLong ||
+         kind == reUpdated || kind == reUnchanged;
 }
 
 // What check keeps of a run's entries for its report.
@@ -91,7 +82,7 @@ class TCommandObserver final : public TGenerationObserver {
       ++it->second.second;
     }
     if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
-    if (records_.Listed) listed_.emplace(event.Path);
+    if (records_.Listed) listed_.Add(std::string(event.Path));
   }
 
   // The telephones with more than one entry, on standard error.
@@ -111,7 +102,7 @@ class TCommandObserver final : public TGenerationObserver {
     for (const std::string& path : changes_) WriteText(stderr, path + "\n");
   }
 
-  const std::unordered_set<std::string>& Listed() const { return listed_; }
+  const THandledDeviceFiles& Listed() const { return listed_; }
 
  private:
   static void PrintReason(const TRunEvent& event) {
@@ -126,12 +117,11 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path, ErrorText(event.Error));
         break;
       case reFailed:
-        if (event.Limit != 0) {
-          PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
-                                       std::to_string(event.Limit) + " bytes)");
-        } else {
-          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
-        }
+        PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+        break;
+      case reTooLong:
+        PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
+                                     std::to_string(event.Limit) + " bytes)");
         break;
       default:
         break;
@@ -143,7 +133,7 @@ class TCommandObserver final : public TGenerationObserver {
   // Per MAC address in one case: its first spelling and its number of entries.
   std::map<std::string, std::pair<std::string, int>> entries_;
   std::vector<std::string> changes_;
-  std::unordered_set<std::string> listed_;
+  THandledDeviceFiles listed_;
 };
 
 // The device files of the output folder that no entry of the list names.
@@ -155,7 +145,7 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
   }
   std::vector<std::string> orphans;
   if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
-    const std::string folder = OutputFolderOf(settings);
+    const std::string folder = DeviceFileFolderOf(settings).Folder;
     PrintFailure(folder.empty() ? "." : folder, "cannot be listed: " + ErrorText(error));
     return;
   }
@@ -180,7 +170,7 @@ TGenerationSettings SettingsOf(const TGenerateOptions& options) {
 
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
 // only its messages to standard error). Nothing when an error cut the run
-// short; its message is on standard error then.
+// short or its log could not be written; the reason is on standard error then.
 std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
                                       TDeviceFileStore& store, TCommandObserver& observer) {
   TStreamGenerationLog log(quiet ? nullptr : stdout);
@@ -191,10 +181,15 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
     PrintException(e);
     return std::nullopt;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    PrintFailure("standard output", "cannot write the log: " + ErrorText(errno));
+  // A log that could not be written all the way (its reader gone, a full
+  // disk) fails the run, which has written every device file all the same.
+  if (const int error = log.Finish()) {
+    PrintFailure("standard output", "cannot write the log: " + ErrorText(error));
     return std::nullopt;
   }
+  // Quiet, standard error carries the log's messages: where it failed there
+  // is nowhere left to say so, but the status still tells.
+  if (quiet && std::ferror(stderr)) return std::nullopt;
   return result;
 }
 

@@ -1,7 +1,6 @@
 // tollvane-cli: the generation run, a dry run and decryption, for scripts.
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,23 @@ namespace {
 using namespace tollvane;
 using namespace tollvane::cli;
 
-const std::map<std::string, TEncryptionMethod> kMethods = {
-    {"des", emDES}, {"rc4", emRC4}, {"none", emNone}};
+// The command-line names of the methods: all of them, or those with a cipher.
+std::vector<std::string> MethodNames(bool ciphersOnly) {
+  std::vector<std::string> names;
+  for (const TMethodRow& row : EncryptionMethods()) {
+    if (!ciphersOnly || row.HasCipher()) names.emplace_back(row.Name);
+  }
+  return names;
+}
+
+// "des|rc4|none": the names as the help shows an option's value.
+std::string NameChoice(const std::vector<std::string>& names, std::string_view separator = "|") {
+  std::string choice;
+  for (const std::string& name : names) {
+    choice += (choice.empty() ? "" : std::string(separator)) + name;
+  }
+  return choice;
+}
 
 constexpr const char* kKeyFileHelp =
     "File whose first line is the key ('-': standard\ninput); default: the DefaultKey setting";
@@ -79,7 +93,7 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
           ->type_name("FILE"));
   command.add_option("--method", method, "Encryption of the device files (default des)")
-      ->type_name("des|rc4|none");
+      ->type_name(NameChoice(MethodNames(false)));
   command.add_option("--prefix", settings.FilePrefix, "Text put in front of every file name")
       ->type_name("TEXT");
   command.add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
@@ -115,14 +129,15 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
   }
 }
 
-// Throws TUsageError unless `value` is one of `allowed`.
-TEncryptionMethod MethodOf(const std::string& value, const std::vector<std::string>& allowed) {
+// The method named `value`; throws TUsageError unless it is one of the
+// methods (with `ciphersOnly`, one with a cipher).
+TEncryptionMethod MethodOf(const std::string& value, bool ciphersOnly) {
+  const std::vector<std::string> allowed = MethodNames(ciphersOnly);
   if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
-    std::string list;
-    for (const std::string& name : allowed) list += (list.empty() ? "" : ", ") + name;
-    throw TUsageError{"--method: unknown method '" + value + "' (" + list + ")"};
+    throw TUsageError{"--method: unknown method '" + value + "' (" + NameChoice(allowed, ", ") +
+                      ")"};
   }
-  return kMethods.at(value);
+  return FindMethod(value)->Method;
 }
 
 std::vector<std::string> OptionNames(const CLI::App& command) {
@@ -200,6 +215,9 @@ void RewriteHelpCommand(std::vector<std::string>& arguments, const CLI::App& app
 int main(int argc, char** argv) {
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
+  // A reader that closes the log early (`| head`) or a file size limit makes
+  // writes fail; the run still finishes every device file and says so.
+  IgnoreWriteSignals();
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);
 
   CLI::App app{"Writes one configuration file per IP telephone from a template and a MAC list."};
@@ -211,7 +229,7 @@ int main(int argc, char** argv) {
   std::vector<TRequired> required;
 
   TGenerateOptions generate;
-  std::string generateMethod = "des";
+  std::string generateMethod(MethodRow(emDES).Name);
   bool dryRun = false;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write the device files and print the run's log");
@@ -220,7 +238,7 @@ int main(int argc, char** argv) {
   generateCommand->footer(kGenerateStatuses);
 
   TGenerateOptions check;
-  std::string checkMethod = "des";
+  std::string checkMethod(MethodRow(emDES).Name);
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod, required.emplace_back());
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
   decryptRequired.Command = decryptCommand;
   decryptRequired.Options.push_back(
       decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
-          ->type_name("des|rc4"));
+          ->type_name(NameChoice(MethodNames(true))));
   decryptCommand->add_option("--key-file", decrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
   decryptRequired.Options.push_back(
       decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard\ninput)")
@@ -279,9 +297,9 @@ int main(int argc, char** argv) {
     CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
     if (chosen.empty()) throw TUsageError{"a command is required: generate, check or decrypt"};
     CheckRequired(required);
-    if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, {"des", "rc4", "none"});
-    if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, {"des", "rc4", "none"});
-    if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, {"des", "rc4"});
+    if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
+    if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
+    if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, true);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const TUsageError& e) {

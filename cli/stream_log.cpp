@@ -1,5 +1,7 @@
 #include "cli/stream_log.h"
 
+#include <cerrno>
+
 #include "cli/terminal_text.h"
 
 namespace tollvane::cli {
@@ -9,14 +11,22 @@ TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
 
 void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
-  if (escape_) {
-    const std::string shown = EscapeControlBytes(text);
-    std::fwrite(shown.data(), 1, shown.size(), out_);
-  } else if (out_ != nullptr) {
-    std::fwrite(text.data(), 1, text.size(), out_);
+  if (out_ != nullptr) {
+    const std::string shown = escape_ ? EscapeControlBytes(text) : std::string();
+    const std::string_view bytes = escape_ ? std::string_view(shown) : text;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size() && error_ == 0) {
+      error_ = errno;
+    }
   }
   tail_.append(text.substr(text.size() - std::min<std::size_t>(2, text.size())));
   if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);
+}
+
+int TStreamGenerationLog::Finish() {
+  if (out_ != nullptr && (std::fflush(out_) != 0 || std::ferror(out_)) && error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+  return error_;
 }
 
 void TStreamGenerationLog::Append(std::string_view message) { Write(message); }

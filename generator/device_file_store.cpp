@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/file_names.h"
 #include "platform/new_file.h"
 
 namespace tollvane {
@@ -20,12 +19,12 @@ TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string
 }
 
 bool TDryRunDeviceFileStore::Exists(const std::string& path) {
-  return written_.contains(FileNameKey(path)) || PathExists(path);
+  return written_.Contains(path) || PathExists(path);
 }
 
 TWriteOutcome TDryRunDeviceFileStore::Publish(const std::string& path, std::string_view) {
   if (const int error = CheckCanCreate(path)) return {wsFailed, error};
-  written_.insert(FileNameKey(path));
+  written_.Add(path);
   return {};
 }
 

@@ -16,7 +16,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
+#include "generator/device_file_name.h"
 
 namespace tollvane {
 
@@ -61,14 +62,15 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
 };
 
 // Writes nothing: answers as the disk store would for a run that had written
-// every file it was asked to.
+// every file it was asked to, in a folder that compares names as the output
+// folder does.
 class TDryRunDeviceFileStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
 
  private:
-  std::unordered_set<std::string> written_;
+  THandledDeviceFiles written_;
 };
 
 }  // namespace tollvane

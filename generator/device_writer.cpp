@@ -1,14 +1,12 @@
 #include "generator/device_writer.h"
 
+#include "generator/device_file_name.h"
 #include "generator/encryption_step.h"
 #include "generator/text_file.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
 
 namespace {
-
-constexpr std::string_view kAccountKey = "ph1Realm1Active";
 
 void AppendSetting(std::string& out, std::string_view name, std::string_view value) {
   out.append(name);
@@ -31,61 +29,10 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 
 }  // namespace
 
-int TTemplateText::Load(const std::string& path) {
-  std::string text;
-  if (const int error = ReadTextFile(path, text, kMaxTemplateBytes)) return error;
-  Assign(text);
-  return 0;
-}
-
-void TTemplateText::Assign(std::string_view text) {
-  pieces_.clear();
-  text_.clear();
-  text_.reserve(text.size() + text.size() / 16);
-  std::size_t lineStart = 0;
-  std::size_t pieceStart = 0;  // in text_
-  while (lineStart < text.size()) {
-    std::size_t lineEnd = text.find('\n', lineStart);
-    lineEnd = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
-    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-    AppendAsCrLf(text_, line);
-    if (line.find(kAccountKey) != std::string_view::npos) {
-      pieces_.push_back(text_.substr(pieceStart));
-      pieceStart = text_.size();
-    }
-    lineStart = lineEnd;
-  }
-  pieces_.push_back(text_.substr(pieceStart));
-}
-
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress) {
-  std::string path(FolderOf(TemplatePath));
-  path.append(FilePrefix);
-  path.append(MacAddress);
-  path.append(".dat");
-  return path;
-}
-
-std::string OutputFolderOf(const TGenerationSettings& Settings) {
-  if (Settings.OutputFolder.empty()) return std::string(FolderOf(Settings.TemplatePath));
-  std::string folder = Settings.OutputFolder;
-  if (folder.back() != '/') folder.push_back('/');
-  return folder;
-}
-
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress) {
-  std::string path = OutputFolderOf(Settings);
-  path.append(Settings.FilePrefix);
-  path.append(MacAddress);
-  path.append(".dat");
-  return path;
-}
-
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out) {
   out.clear();
-  if (Method == emRC4) out.append(kRC4TextHeader);
+  out.append(MethodRow(Method).TextHeader);
   if (Entry.Format == mfBlock) {
     out.append(Template.Text());
     for (const std::string& line : Entry.ConfigLines) AppendSetting(out, "", line);
@@ -96,15 +43,6 @@ void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
     out.append(pieces[i]);
     if (i + 1 < pieces.size()) AppendAccountLines(out, Entry);
   }
-}
-
-std::string ParseErrorMessage(int lineNumber, std::string_view detail) {
-  std::string message = "Line parse error on line:";
-  message.append(std::to_string(lineNumber));
-  message.append(" >>> ");
-  message.append(detail);
-  message.append("\r\n");
-  return message;
 }
 
 std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,
@@ -122,27 +60,26 @@ std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, st
       return ParseErrorMessage(LineNumber, "Cannot create file " + std::string(Path) + " !!!");
     case wsTooLong:
       return ParseErrorMessage(LineNumber, "Configuration too long for " +
-                                               std::string(Method == emRC4 ? "RC4" : "DES") +
+                                               std::string(MethodRow(Method).DisplayName) +
                                                " encryption (max " + std::to_string(Outcome.Limit) +
                                                " bytes), file not created !!!");
   }
   return "";
 }
 
-TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
-                                       const TGenerationSettings& Settings,
-                                       const TTemplateText& Template, int LineNumber,
-                                       TGenerationLog& Log, TDeviceFileStore& Store) {
-  const std::string path = BuildOutputPath(Settings, Entry.MacAddress);
-  TWriteOutcome outcome{wsExists};
-  if (!Store.Exists(path)) {
+TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& Entry,
+                                      const TGenerationSettings& Settings,
+                                      const TTemplateText& Template, int LineNumber,
+                                      TGenerationLog& Log, TDeviceFileStore& Store) {
+  TDeviceWrite write{BuildOutputPath(Settings, Entry.MacAddress), {wsExists}, {}};
+  if (!Store.Exists(write.Path)) {
     thread_local std::string text;  // reused: one device's text at a time
     BuildDeviceText(Entry, Template, Settings.Method, text);
-    outcome = EncryptStagedText(Settings.Method, text, path, Settings.KeyText, Store);
+    write.Outcome = EncryptStagedText(Settings.Method, text, write.Path, Settings.KeyText, Store);
   }
-  const std::string message = WriteOutcomeMessage(outcome, LineNumber, path, Settings.Method);
-  if (!message.empty()) Log.Append(message);
-  return outcome;
+  write.Message = WriteOutcomeMessage(write.Outcome, LineNumber, write.Path, Settings.Method);
+  if (!write.Message.empty()) Log.Append(write.Message);
+  return write;
 }
 
 }  // namespace tollvane

@@ -11,68 +11,36 @@
 // "$TXT\r\n", stored as "$TXT" CR CR LF.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "generator/device_file_store.h"
 #include "generator/generation_log.h"
-#include "generator/generation_run.h"
+#include "generator/generation_settings.h"
 #include "generator/mac_list_parser.h"
+#include "generator/template_text.h"
 
 namespace tollvane {
-
-// The most bytes a template file may hold.
-inline constexpr std::size_t kMaxTemplateBytes = std::size_t{16} << 20;
-
-// The template of a run, read once and kept for every device.
-class TTemplateText {
- public:
-  // Reads the template as text. 0, or the system's error number when it
-  // cannot be opened or read (ReadTextFile): EINVAL when it is no regular
-  // file, EFBIG when it is larger than kMaxTemplateBytes.
-  int Load(const std::string& path);
-  // Takes `text` as the template's text as read (CR bytes already dropped).
-  void Assign(std::string_view text);
-
-  // The text with CR LF line ends, cut behind each line holding "ph1Realm1Active":
-  // the account lines go between consecutive pieces.
-  const std::vector<std::string>& Pieces() const { return pieces_; }
-  const std::string& Text() const { return text_; }  // the whole text, CR LF line ends
-
- private:
-  std::vector<std::string> pieces_;
-  std::string text_;
-};
-
-// Folder of `TemplatePath` (up to and including its last "/"), prefix, MAC address, ".dat".
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress);
-
-// The folder the device files of a run go to, ending in "/" unless it is the
-// working directory (""): `OutputFolder` when set, else the folder of
-// `TemplatePath`.
-std::string OutputFolderOf(const TGenerationSettings& Settings);
-
-// The output folder, `FilePrefix`, `MacAddress`, ".dat".
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress);
 
 // The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out);
 
+// What writing one entry's device file came to.
+struct TDeviceWrite {
+  std::string Path;       // the device file (BuildOutputPath)
+  TWriteOutcome Outcome;  // what the store did, and why it failed
+  std::string Message;    // what was logged for it; empty for none
+};
+
 // Writes the device file of `Entry` unless it exists already. Logs, as
 // "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
 // file that cannot be created, and a text too long for the cipher
 // (WriteOutcomeMessage). An EFCreateError of the DES step passes through.
-TWriteOutcome WriteDeviceConfiguration(const TDeviceEntry& Entry,
-                                       const TGenerationSettings& Settings,
-                                       const TTemplateText& Template, int LineNumber,
-                                       TGenerationLog& Log, TDeviceFileStore& Store);
-
-// "Line parse error on line:" N " >>> " detail CR LF.
-std::string ParseErrorMessage(int lineNumber, std::string_view detail);
+TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& Entry,
+                                      const TGenerationSettings& Settings,
+                                      const TTemplateText& Template, int LineNumber,
+                                      TGenerationLog& Log, TDeviceFileStore& Store);
 
 // The log message for the outcome of writing `path` from line `LineNumber`;
 // empty for a file written, updated or unchanged. Details:

@@ -18,6 +18,10 @@ class TGenerationLog {
   virtual void AddLine(std::string_view line) = 0;
 };
 
+// "Line parse error on line:" N " >>> " detail CR LF: how the run logs a
+// line of the list that it rejects or could not write.
+std::string ParseErrorMessage(int lineNumber, std::string_view detail);
+
 // The text that `AddLine` joins to a log whose text is `text`.
 std::string AddLineSuffix(std::string_view text, std::string_view line);
 

@@ -2,6 +2,7 @@
 
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
+#include "generator/template_text.h"
 #include "generator/text_file.h"
 
 namespace tollvane {
@@ -64,57 +65,43 @@ void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int erro
   Message({.Kind = kind, .Path = path, .Error = error}, message);
 }
 
+// What an entry's outcome counts as, and the event that tells of it.
+struct TOutcomeRow {
+  int TGenerationSummary::*Count;
+  TRunEventKind Kind;
+};
+
+TOutcomeRow RowOf(TWriteStatus status) {
+  switch (status) {
+    case wsWritten:
+      return {&TGenerationSummary::FilesWritten, reWritten};
+    case wsExists:
+      return {&TGenerationSummary::FilesExisting, reExisted};
+    case wsUpdated:
+      return {&TGenerationSummary::FilesUpdated, reUpdated};
+    case wsUnchanged:
+      return {&TGenerationSummary::FilesUnchanged, reUnchanged};
+    case wsFailed:
+      return {&TGenerationSummary::FilesFailed, reFailed};
+    case wsTooLong:
+      return {&TGenerationSummary::LinesRejected, reTooLong};
+  }
+  return {&TGenerationSummary::FilesFailed, reFailed};
+}
+
 void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
-  const TWriteOutcome outcome =
+  const TDeviceWrite write =
       WriteDeviceConfiguration(entry, settings_, template_, lineNumber, log_, store_);
-  switch (outcome.Status) {
-    case wsWritten:
-      ++summary_.FilesWritten;
-      break;
-    case wsExists:
-      ++summary_.FilesExisting;
-      break;
-    case wsUpdated:
-      ++summary_.FilesUpdated;
-      break;
-    case wsUnchanged:
-      ++summary_.FilesUnchanged;
-      break;
-    case wsFailed:
-      ++summary_.FilesFailed;
-      break;
-    case wsTooLong:
-      ++summary_.LinesRejected;
-      break;
-  }
+  const TOutcomeRow row = RowOf(write.Outcome.Status);
+  ++(summary_.*row.Count);
   if (observer_ == nullptr) return;
-  const std::string path = BuildOutputPath(settings_, entry.MacAddress);
-  const std::string message = WriteOutcomeMessage(outcome, lineNumber, path, settings_.Method);
-  TRunEventKind kind = reFailed;
-  switch (outcome.Status) {
-    case wsWritten:
-      kind = reWritten;
-      break;
-    case wsExists:
-      kind = reExisted;
-      break;
-    case wsUpdated:
-      kind = reUpdated;
-      break;
-    case wsUnchanged:
-      kind = reUnchanged;
-      break;
-    case wsFailed:
-    case wsTooLong:
-      break;
-  }
-  observer_->OnEvent({.Kind = kind,
+  observer_->OnEvent({.Kind = row.Kind,
                       .LineNumber = lineNumber,
                       .MacAddress = entry.MacAddress,
-                      .Path = path,
-                      .Error = outcome.Error,
-                      .Limit = outcome.Limit,
-                      .Message = message,
+                      .Path = write.Path,
+                      .Error = write.Outcome.Error,
+                      .Limit = write.Outcome.Limit,
+                      .Message = write.Message,
                       .RepeatsEntry = repeatsEntry});
 }
 

@@ -25,21 +25,11 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/device_file.h"
 #include "generator/device_file_store.h"
 #include "generator/generation_log.h"
+#include "generator/generation_settings.h"
 
 namespace tollvane {
-
-struct TGenerationSettings {
-  std::string TemplatePath;
-  std::string MacListPath;
-  std::string FilePrefix;
-  std::string KeyText;  // passed on to the cipher unchanged
-  TEncryptionMethod Method = emDES;
-  std::string OutputFolder{};  // where the device files go; empty: the folder of TemplatePath
-  bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
-};
 
 // What a run did, for the command line's summaries and exit status.
 struct TGenerationSummary {
@@ -57,7 +47,8 @@ struct TGenerationSummary {
 enum TRunEventKind {
   reWritten,             // an entry's device file was written
   reExisted,             // an entry's device file existed already; nothing written
-  reFailed,              // an entry's device file could not be written (Error, Limit)
+  reFailed,              // an entry's device file could not be created (Error)
+  reTooLong,             // an entry's text is longer than the cipher takes (Limit); nothing written
   reRejected,            // a line of the list was rejected
   reAborted,             // a bad MAC address in a block list ended the run
   reTemplateUnreadable,  // the template could not be read (Error)
@@ -72,7 +63,7 @@ struct TRunEvent {
   std::string_view MacAddress{};  // an entry's MAC address, as written
   std::string_view Path{};        // the device file of an entry, or the input
   int Error = 0;                  // the system's error number, where it gave one
-  std::size_t Limit = 0;          // reFailed for a text too long: the most the cipher takes
+  std::size_t Limit = 0;          // reTooLong: the most the cipher takes
   std::string_view Message{};     // what the run added to the log for it, if anything
   bool RepeatsEntry = false;      // a block written again before the next MACID line
 };

@@ -9,11 +9,11 @@
 namespace tollvane {
 
 bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
-  return handled_.contains(path) || PathKindOf(path) == pkOther;
+  return handled_.Contains(path) || PathKindOf(path) == pkOther;
 }
 
 TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  if (handled_.contains(path)) return {wsExists};
+  if (handled_.Contains(path)) return {wsExists};
   TFileMatch match = fmOther;
   // A file it may not read is not compared, and so never replaced.
   if (MatchFileBytes(path, bytes, match) != 0) return {wsExists};
@@ -32,7 +32,7 @@ TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::st
       break;
   }
   if (outcome.Status == wsWritten || outcome.Status == wsUpdated || outcome.Status == wsUnchanged) {
-    handled_.insert(path);
+    handled_.Add(path);
   }
   return outcome;
 }

@@ -8,8 +8,8 @@
 //                                 bits, owner and group where it
 //                                 may (platform/replace_file.h)    wsUpdated
 //   anything else: a folder, a symbolic link, a device, a file it
-//   may not read, or a name this run has written or compared
-//   already (a MAC address listed twice)                           wsExists
+//   may not read, or a file this run has written or compared
+//   already (a MAC address listed twice, in whatever letter case)  wsExists
 //
 // `Exists` answers true only for the last row, so that the run builds and
 // encodes the text of every other entry for `Publish` to compare. Encrypted
@@ -23,7 +23,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "generator/device_file_store.h"
 
@@ -31,7 +30,9 @@ namespace tollvane {
 
 class TUpdatingDeviceFileStore final : public TDeviceFileStore {
  public:
-  explicit TUpdatingDeviceFileStore(bool dryRun = false) : dryRun_(dryRun) {}
+  explicit TUpdatingDeviceFileStore(bool dryRun = false)
+      : dryRun_(dryRun),
+        handled_(dryRun ? THandledDeviceFiles::hkByName : THandledDeviceFiles::hkOnDisk) {}
 
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
@@ -45,7 +46,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
 
   bool dryRun_;
   TDiskDeviceFileStore disk_;
-  std::unordered_set<std::string> handled_;  // written, replaced or compared in this run
+  THandledDeviceFiles handled_;  // written, replaced or compared in this run
 };
 
 }  // namespace tollvane

@@ -1,5 +1,6 @@
 // What a command-line program needs of its system before it starts: its
-// arguments as UTF-8, and standard streams that carry bytes unchanged.
+// arguments as UTF-8, standard streams that carry bytes unchanged, and writes
+// that fail with a reason instead of killing it.
 #pragma once
 
 #include <string>
@@ -16,5 +17,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // leave the C runtime's text mode, which would turn LF into CR LF (and CR LF
 // into CR CR LF) and end input at a Ctrl-Z. Nothing to do elsewhere.
 void UseBinaryStandardStreams();
+
+// A write to a pipe whose reader has gone, or beyond the file size limit
+// (`ulimit -f`), fails with EPIPE or EFBIG instead of ending the process by
+// SIGPIPE or SIGXFSZ: the program finishes its work and says what failed.
+// Nothing to do on Windows, which has neither signal.
+void IgnoreWriteSignals();
 
 }  // namespace tollvane

@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <csignal>
+
 namespace tollvane {
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -7,5 +9,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 void UseBinaryStandardStreams() {}
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace tollvane

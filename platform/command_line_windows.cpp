@@ -26,4 +26,6 @@ void UseBinaryStandardStreams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
+void IgnoreWriteSignals() {}
+
 }  // namespace tollvane

@@ -1,7 +1,8 @@
 // tollvane-cli bringing a roll-out up to date (--update), with check --update
 // saying beforehand what generate --update then does; runs killed in the
 // middle of an update; device files in another folder (--output-dir); and the
-// device files that the list no longer names (--orphans).
+// device files that the list no longer names (--orphans); and all of it in a
+// folder that folds letter case.
 #ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
@@ -26,6 +28,7 @@
 #include "tests/cli/child_process.h"
 #endif
 #include "tests/cli/run_process.h"
+#include "tests/support/case_insensitive_folder.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
@@ -442,6 +445,107 @@ TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {
     const TProcessResult usage = Cli(Args("check", "none", {option}));
     EXPECT_EQ(usage.status, 64) << option;
     EXPECT_NE(usage.err.find("requires --update"), std::string::npos) << usage.err;
+  }
+}
+
+TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
+  fs::create_directory(out / "sub");
+  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  dir.Write("list.txt", ListLine(1, "pw1"));
+  const std::vector<std::string> more{"--prefix", "sub/p-", "--update"};
+  ASSERT_EQ(Cli(Args("generate", "none", more)).status, 0);
+  dir.Write("out/sub/p-" + TestMac(2) + ".dat", "old");
+  dir.Write("out/p-" + TestMac(3) + ".dat", "old");  // not where this prefix puts its files
+
+  auto args = Args("check", "none", more);
+  args.push_back("--orphans");
+  const TProcessResult check = Cli(args);
+  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+                       "No MAC address occurs more than once.\n"
+                       "Device file " + (out / "sub" / ("p-" + TestMac(2) + ".dat")).string() +
+                           " is not in the list\n");
+  EXPECT_EQ(check.status, 0);
+}
+
+TEST_F(UpdateCliTest, OrphansAreNotListedAfterARunCutShort) {
+  // A bad MAC address ends the block list before phone 2, whose file is
+  // therefore no orphan, though the run never reached its entry.
+  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  const std::string block = "#New list\nMACID=" + TestMac(1) + "\nx=1\nEND\nMACID=0004F2ZZZZZZ\n" +
+                            "MACID=" + TestMac(2) + "\nx=2\nEND\n";
+  dir.Write("list.txt", block);
+  dir.Write("out/" + TestMac(2) + ".dat", "old");
+  auto args = Args("check", "none", {"--update", "--orphans"});
+  const TProcessResult check = Cli(args);
+  EXPECT_EQ(check.out, Line(5, " >>> MAC address contain non digital character !!!\r\n"));
+  EXPECT_EQ(check.err,
+            "1 to write, 0 to update, 0 unchanged, 1 lines rejected, 0 files exist (run aborted)\n"
+            "No MAC address occurs more than once.\n"
+            "The run was cut short: device files outside the list are not listed.\n");
+  EXPECT_EQ(check.status, 2);
+}
+
+// A MAC address listed twice in different letter case names one device file
+// where the folder folds case (Windows; vfat, exFAT, SMB, ext4 casefold on
+// Linux): the second entry finds it existing, with and without --update, as
+// check says beforehand; and --orphans takes the file for the list's whatever
+// the case of its name.
+TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
+#ifdef _WIN32
+  testing::TCaseInsensitiveFolder folder;
+#else
+  testing::TCaseInsensitiveFolder folder(TOLLVANE_CASEFOLD_FS);
+  if (folder.Path().empty()) GTEST_SKIP() << "no case-insensitive folder: " << folder.Reason();
+#endif
+  TScratchDir dir;
+  const fs::path& out = folder.Path();
+  const std::string lower = "0004f2a1b2c5";
+  const std::string upper = "0004F2A1B2C5";
+  dir.Write("key", kKey + "\n");
+  dir.Write("twice.txt", lower + ",Phone 1,1,1,pw1\n" + upper + ",Phone 2,2,2,pw2\n");
+  dir.Write("upper.txt", upper + ",Phone 1,1,1,pw1\n");
+  const std::string templatePath = testing::Utf8Text(out / "std.cfg");
+  {
+    std::ofstream(out / "std.cfg", std::ios::binary) << TemplateWith("b=2\r\n");
+  }
+  const std::vector<std::string> env{testing::SettingsFolderVariable(dir.File("config"))};
+  const auto cli = [&](const std::string& command, const std::string& method,
+                       const std::string& list, std::vector<std::string> more) {
+    std::vector<std::string> args{command,     "--template",    templatePath,
+                                  "--maclist", dir.File(list),  "--method",
+                                  method,      "--key-file",    dir.File("key")};
+    args.insert(args.end(), more.begin(), more.end());
+    return testing::RunProcess(kCli, args, "", env);
+  };
+  const fs::path device = out / (lower + ".dat");
+  const std::string first = DeviceText(1, "pw1", "b=2\r\n");
+  for (const std::string method : {"none", "rc4", "des"}) {
+    for (const std::string update : {"", "--update"}) {
+      // Written by the first entry of this run, or replaced by it ("old").
+      for (const bool old : {false, true}) {
+        if (old && update.empty()) continue;  // nothing would be written
+        SCOPED_TRACE(method + " " + update + (old ? " over an old file" : ""));
+        fs::remove(device);
+        if (old) std::ofstream(device, std::ios::binary) << "old";
+        std::vector<std::string> more;
+        if (!update.empty()) more.push_back(update);
+        const TProcessResult check = cli("check", method, "twice.txt", more);
+        const TProcessResult run = cli("generate", method, "twice.txt", more);
+        EXPECT_EQ(run.out, Line(2, kExistsDetail) + kDone);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(check.out, run.out);
+        EXPECT_EQ(check.status, run.status);
+        EXPECT_EQ(DecryptDeviceFile(method, ReadFile(device.string()), kKey),
+                  ExpectedPlain(method, first));
+      }
+    }
+    // The file as the list spells it in the other case is the list's own.
+    const TProcessResult orphans =
+        cli("check", method, "upper.txt", {"--update", "--orphans"});
+    EXPECT_EQ(orphans.err,
+              "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+              "No MAC address occurs more than once.\nNo device file outside the list.\n")
+        << method;
   }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "crypto/exceptions.h"
+#include "generator/device_file_name.h"
 #include "tests/generator/fake_store.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
@@ -46,6 +48,12 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
       {"/out/", "p-", "/out/p-001122AABBCC.dat"},
       {"out", "p-", "out/p-001122AABBCC.dat"},
       {"/", "", "/001122AABBCC.dat"},
+#ifdef _WIN32
+      {"C:\\rollout\\missing\\", "", "C:\\rollout\\missing\\001122AABBCC.dat"},
+      {"C:\\rollout", "", "C:\\rollout/001122AABBCC.dat"},
+#else
+      {"out\\", "", "out\\/001122AABBCC.dat"},  // a folder whose name ends in "\"
+#endif
   };
   for (const Case& c : cases) {
     TGenerationSettings settings;
@@ -53,6 +61,34 @@ TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
     settings.OutputFolder = c.outputFolder;
     settings.FilePrefix = c.prefix;
     EXPECT_EQ(BuildOutputPath(settings, "001122AABBCC"), c.expected) << c.outputFolder;
+  }
+}
+
+TEST(BuildOutputPathTest, DeviceFilesStandInTheFolderThePrefixNames) {
+  struct Case {
+    const char* prefix;
+    const char* folder;
+    const char* namePrefix;
+  } cases[] = {
+      {"", "/out/", ""},
+      {"p-", "/out/", "p-"},
+      {"sub/p-", "/out/sub/", "p-"},
+      {"a/b/", "/out/a/b/", ""},
+#ifdef _WIN32
+      {"sub\\p-", "/out/sub\\", "p-"},
+#else
+      {"sub\\p-", "/out/", "sub\\p-"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TGenerationSettings settings;
+    settings.OutputFolder = "/out";
+    settings.FilePrefix = c.prefix;
+    const TDeviceFileFolder where = DeviceFileFolderOf(settings);
+    EXPECT_EQ(where.Folder, c.folder) << c.prefix;
+    EXPECT_EQ(where.NamePrefix, c.namePrefix) << c.prefix;
+    EXPECT_EQ(where.Folder + where.NamePrefix + "001122AABBCC.dat",
+              BuildOutputPath(settings, "001122AABBCC"));
   }
 }
 
@@ -125,7 +161,11 @@ class WriteDeviceTest : public ::testing::Test {
  protected:
   TWriteStatus Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
-    last = WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    const TDeviceWrite write =
+        WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
+    last = write.Outcome;
+    EXPECT_EQ(write.Path, "/cfg/" + entry.MacAddress + ".dat");
+    EXPECT_TRUE(log.Text().ends_with(write.Message));
     return last.Status;
   }
   TWriteOutcome last;
@@ -174,14 +214,14 @@ TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDESWithIts
 }
 
 TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
-  // DES takes a staged text of up to 20000 bytes; RC4 a padded text of up to 3000.
+  // DES takes a staged text of up to 20000 bytes, RC4 one of up to 3000.
   struct Case {
     TEncryptionMethod method;
     std::size_t stagedLength;
     bool written;
   } cases[] = {
       {emDES, 20000, true}, {emDES, 20001, false}, {emRC4, 2998, true},
-      {emRC4, 2999, false}, {emRC4, 3000, true},   {emRC4, 3001, false},
+      {emRC4, 2999, true},  {emRC4, 3000, true},   {emRC4, 3001, false},
   };
   for (const Case& c : cases) {
     const std::size_t header = c.method == emRC4 ? 7 : 0;
@@ -192,6 +232,15 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
     EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? wsWritten : wsTooLong)
         << c.stagedLength;
     EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
+    // check foresees the same outcome.
+    testing::TScratchDir dir;
+    TGenerationSettings checked = settings;
+    checked.TemplatePath = dir.File("std.cfg");
+    TDryRunDeviceFileStore dryRun;
+    TStringGenerationLog dryLog;
+    EXPECT_EQ(WriteDeviceConfiguration(CommaEntry(false), checked, templateText, 7, dryLog, dryRun)
+                  .Outcome.Status,
+              last.Status);
     if (!c.written) {
       EXPECT_EQ(last.Limit, c.method == emDES ? 20000u : 3000u);
     }

@@ -159,8 +159,8 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
 class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
-    static const char* const kKinds[] = {"written", "existed",  "failed", "rejected",
-                                         "aborted", "template", "maclist"};
+    static const char* const kKinds[] = {"written", "existed",  "failed",  "too long",
+                                         "rejected", "aborted", "template", "maclist"};
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
                      std::to_string(e.Limit) + " | " + std::string(e.Message));
@@ -184,10 +184,11 @@ TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
   EXPECT_EQ(
       recorder.events,
       (std::vector<std::string>{
-          "failed 1 [001122aabbcc] error 0 limit 3000 | Line parse error on line:1 >>> " + tooLong,
+          "too long 1 [001122aabbcc] error 0 limit 3000 | Line parse error on line:1 >>> " +
+              tooLong,
           "rejected 2 [] error 0 limit 0 | Line parse error on line:2 >>> bad line\n\r\n",
           "existed 3 [001122AABBCC] error 0 limit 0 | Line parse error on line:3" + kExistsDetail,
-          "failed 4 [001122aabbcc] error 0 limit 3000 | Line parse error on line:4 >>> " +
+          "too long 4 [001122aabbcc] error 0 limit 3000 | Line parse error on line:4 >>> " +
               tooLong}));
   EXPECT_EQ(recorder.log + "# Done ! \r\n", log.Text());
 

@@ -281,7 +281,7 @@ TEST(OrphanFilesTest, DeviceFilesOfThePrefixThatTheListDoesNotName) {
   };
   std::vector<std::string> expected;
   for (const auto& c : cases) {
-    EXPECT_EQ(IsDeviceFileName(c.name, "p-"), c.deviceName) << c.name;
+    EXPECT_EQ(!MacAddressOfName(c.name, "p-").empty(), c.deviceName) << c.name;
     if (c.orphan) expected.push_back(dir.File(c.name));
     if (c.name == "p-0004F2000005.dat") {
       fs::create_directory(dir.File(c.name));
@@ -296,14 +296,16 @@ TEST(OrphanFilesTest, DeviceFilesOfThePrefixThatTheListDoesNotName) {
   settings.FilePrefix = "p-";
   const auto before = Snapshot(dir.Path());
   std::vector<std::string> orphans;
-  EXPECT_EQ(FindOrphanDeviceFiles(settings, {dir.File("p-0004F2000001.dat")}, orphans), 0);
+  THandledDeviceFiles listed;
+  listed.Add(dir.File("p-0004F2000001.dat"));
+  EXPECT_EQ(FindOrphanDeviceFiles(settings, listed, orphans), 0);
   EXPECT_EQ(orphans, expected);
   EXPECT_EQ(Snapshot(dir.Path()), before);
 
   // Another output folder, one that cannot be read.
   settings.OutputFolder = dir.File("missing");
   orphans.clear();
-  EXPECT_EQ(FindOrphanDeviceFiles(settings, {}, orphans), ENOENT);
+  EXPECT_EQ(FindOrphanDeviceFiles(settings, THandledDeviceFiles(), orphans), ENOENT);
   EXPECT_TRUE(orphans.empty());
 }
 

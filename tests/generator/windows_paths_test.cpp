@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/device_writer.h"
+#include "generator/device_file_name.h"
 #include "generator/generation_run.h"
 #include "platform/new_file.h"
 #include "platform/replace_file.h"

@@ -1,0 +1,20 @@
+// The inputs of one generation run, fixed for the run.
+#pragma once
+
+#include <string>
+
+#include "crypto/device_file.h"
+
+namespace tollvane {
+
+struct TGenerationSettings {
+  std::string TemplatePath;
+  std::string MacListPath;
+  std::string FilePrefix;
+  std::string KeyText;  // passed on to the cipher unchanged
+  TEncryptionMethod Method = emDES;
+  std::string OutputFolder{};  // where the device files go; empty: the folder of TemplatePath
+  bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
+};
+
+}  // namespace tollvane

@@ -1,0 +1,36 @@
+// The template of a run, read once and kept for every device: its text with
+// CR LF line ends, and the same text cut behind each line holding
+// "ph1Realm1Active" (exact case, anywhere in the line), where a comma-format
+// entry's account lines go.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollvane {
+
+// The most bytes a template file may hold.
+inline constexpr std::size_t kMaxTemplateBytes = std::size_t{16} << 20;
+
+class TTemplateText {
+ public:
+  // Reads the template as text. 0, or the system's error number when it
+  // cannot be opened or read (ReadTextFile): EINVAL when it is no regular
+  // file, EFBIG when it is larger than kMaxTemplateBytes.
+  int Load(const std::string& path);
+  // Takes `text` as the template's text as read (CR bytes already dropped).
+  void Assign(std::string_view text);
+
+  // The text with CR LF line ends, cut behind each line holding "ph1Realm1Active":
+  // the account lines go between consecutive pieces.
+  const std::vector<std::string>& Pieces() const { return pieces_; }
+  const std::string& Text() const { return text_; }  // the whole text, CR LF line ends
+
+ private:
+  std::vector<std::string> pieces_;
+  std::string text_;
+};
+
+}  // namespace tollvane

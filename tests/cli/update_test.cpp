@@ -460,7 +460,8 @@ TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
   auto args = Args("check", "none", more);
   args.push_back("--orphans");
   const TProcessResult check = Cli(args);
-  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
+            "written, 0 files exist\n"
                        "No MAC address occurs more than once.\n"
                        "Device file " + (out / "sub" / ("p-" + TestMac(2) + ".dat")).string() +
                            " is not in the list\n");
@@ -479,7 +480,8 @@ TEST_F(UpdateCliTest, OrphansAreNotListedAfterARunCutShort) {
   const TProcessResult check = Cli(args);
   EXPECT_EQ(check.out, Line(5, " >>> MAC address contain non digital character !!!\r\n"));
   EXPECT_EQ(check.err,
-            "1 to write, 0 to update, 0 unchanged, 1 lines rejected, 0 files exist (run aborted)\n"
+            "1 to write, 0 to update, 0 unchanged, 1 line rejected, 0 files cannot be "
+            "written, 0 files exist (run aborted)\n"
             "No MAC address occurs more than once.\n"
             "The run was cut short: device files outside the list are not listed.\n");
   EXPECT_EQ(check.status, 2);
@@ -543,7 +545,8 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
     const TProcessResult orphans =
         cli("check", method, "upper.txt", {"--update", "--orphans"});
     EXPECT_EQ(orphans.err,
-              "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+              "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
+            "written, 0 files exist\n"
               "No MAC address occurs more than once.\nNo device file outside the list.\n")
         << method;
   }

@@ -463,7 +463,8 @@ TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
   EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
             "written, 0 files exist\n"
                        "No MAC address occurs more than once.\n"
-                       "Device file " + (out / "sub" / ("p-" + TestMac(2) + ".dat")).string() +
+                       // The prefix keeps the divider it was written with.
+                       "Device file " + (out / ("sub/p-" + TestMac(2) + ".dat")).string() +
                            " is not in the list\n");
   EXPECT_EQ(check.status, 0);
 }

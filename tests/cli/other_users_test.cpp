@@ -296,7 +296,7 @@ TEST_F(OtherUsersTest, CheckAgreesWithGenerateOnFilesAndFoldersItMayNotUse) {
   } cases[] = {
       {"a read-only folder", 0555,
        Line(1, kExistsDetail) + Line(2, " >>> Cannot create file " + other + " !!!\r\n") + kDone,
-       unreadableErr + "tollvane-cli: " + other + ": Permission denied\n", 1},
+       unreadableErr + "tollvane-cli: " + other + ": Permission denied\n", 74},
       {"a file it may not read", 0755, Line(1, kExistsDetail) + kDone, unreadableErr, 1},
   };
   for (const auto& c : cases) {
@@ -401,7 +401,7 @@ TEST_F(OtherUsersTest, CheckPredictsGenerateAtTheLengthLimits) {
       EXPECT_EQ(r.out, expected) << command;
       EXPECT_EQ(Reasons(r.err), c.written ? "" : "tollvane-cli: " + path + ": File name too long\n")
           << command;
-      EXPECT_EQ(r.status, c.written ? 0 : 1) << command;
+      EXPECT_EQ(r.status, c.written ? 0 : 74) << command;
     }
     struct stat st;
     EXPECT_EQ(::lstat(path.c_str(), &st) == 0, c.written);

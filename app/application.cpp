@@ -6,7 +6,7 @@
 #include <QMessageBox>
 
 #include "app/log_text.h"
-#include "crypto/exceptions.h"
+#include "platform/exception.h"
 
 namespace tollvane {
 

@@ -49,6 +49,8 @@ constexpr const char* kGenerateStatuses =
     "  2   the run could not do its job: the template or the MAC list could not be\n"
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
+    "  3   with --detailed-exitcodes: device files were written or updated and\n"
+    "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -60,6 +62,8 @@ constexpr const char* kCheckStatuses =
     "  2   the run could not do its job: the template or the MAC list could not be\n"
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
+    "  3   with --detailed-exitcodes: device files would be written or updated and\n"
+    "      nothing else would be logged\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -109,6 +113,12 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       ->type_name("DIR");
   command.add_flag("--update", options.Update,
                    "Replace device files whose bytes differ, atomically;\nleave equal ones");
+  command.add_flag("--json", options.Json,
+                   "Print the result as JSON instead of the log");
+  command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
+      ->type_name("FILE");
+  command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
+                   "Exit with 3 when device files changed and nothing\nelse was logged");
 }
 
 // Throws TUsageError for what the parser cannot see: the template from
@@ -315,6 +325,9 @@ int main(int argc, char** argv) {
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
+      if (options.LogFile == "-") {
+        throw TUsageError{"--log cannot be '-': without --json the log goes to standard output"};
+      }
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
     }

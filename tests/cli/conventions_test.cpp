@@ -213,9 +213,9 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
   } cases[] = {
       {{"--help"}, {}},
       {{"help"}, {}},
-      {{"generate", "--help"}, {"0", "1", "2", "64", "74", "78"}},
-      {{"help", "generate"}, {"0", "1", "2", "64", "74", "78"}},
-      {{"check", "--help"}, {"0", "1", "2", "64", "74", "78"}},
+      {{"generate", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
+      {{"help", "generate"}, {"0", "1", "2", "3", "64", "74", "78"}},
+      {{"check", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
   };
   const std::string top = Cli({"--help"}).out;

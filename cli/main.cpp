@@ -83,6 +83,7 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
 int main(int argc, char** argv) {
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
+  UseUtf8Console();
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);
   std::vector<char*> utf8Argv;
   for (std::string& argument : arguments) utf8Argv.push_back(argument.data());

@@ -1,6 +1,7 @@
 #include "cli/stream_log.h"
 
 #include "cli/terminal_text.h"
+#include "platform/terminal.h"
 
 namespace tollvane::cli {
 
@@ -10,8 +11,7 @@ TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
 void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
   if (escape_) {
-    const std::string shown = EscapeControlBytes(text);
-    std::fwrite(shown.data(), 1, shown.size(), out_);
+    WriteToTerminal(out_, EscapeControlBytes(text));
   } else if (out_ != nullptr) {
     std::fwrite(text.data(), 1, text.size(), out_);
   }

@@ -8,4 +8,6 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void UseBinaryStandardStreams() {}
 
+void UseUtf8Console() {}
+
 }  // namespace tollvane

@@ -162,7 +162,7 @@ TGenerationSettings SettingsOf(const TGenerateOptions& options) {
 
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
 // only its messages to standard error). Nothing when an error cut the run
-// short; its message is on standard error then.
+// short or its log could not be written; the reason is on standard error then.
 std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
                                       TDeviceFileStore& store, TCommandObserver& observer) {
   TStreamGenerationLog log(quiet ? nullptr : stdout);
@@ -173,10 +173,15 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
     PrintException(e);
     return std::nullopt;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    PrintFailure("standard output", "cannot write the log: " + ErrorText(errno));
+  // A log that could not be written all the way (its reader gone, a full
+  // disk) fails the run, which has written every device file all the same.
+  if (const int error = log.Finish()) {
+    PrintFailure("standard output", "cannot write the log: " + ErrorText(error));
     return std::nullopt;
   }
+  // Quiet, standard error carries the log's messages: where it failed there
+  // is nowhere left to say so, but the status still tells.
+  if (quiet && std::ferror(stderr)) return std::nullopt;
   return result;
 }
 

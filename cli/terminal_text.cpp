@@ -1,30 +1,45 @@
 #include "cli/terminal_text.h"
 
+#include "generator/utf8.h"
 #include "platform/terminal.h"
 
 namespace tollvane::cli {
 
 namespace {
 
-bool NeedsEscape(unsigned char c) {
-  return (c < 0x20 && c != '\r' && c != '\n' && c != '\t') || c == 0x7F;
+// C0 controls but CR, LF and TAB; DEL; C1 controls (U+0080 to U+009F, or a
+// byte 0x80 to 0x9F that stands for itself).
+bool NeedsEscape(char32_t c) {
+  return (c < 0x20 && c != '\r' && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F);
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    out.append("\\x");
+    out.push_back(kHex[c >> 4]);
+    out.push_back(kHex[c & 0xF]);
+  }
 }
 
 }  // namespace
 
 std::string EscapeControlBytes(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (const char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (!NeedsEscape(c)) {
-      out.push_back(byte);
-      continue;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    std::size_t length = Utf8SequenceAt(text, i, c);
+    // A byte outside any valid sequence stands for itself (Latin-1, say).
+    if (length == 0) c = static_cast<unsigned char>(text[i]), length = 1;
+    const std::string_view bytes = text.substr(i, length);
+    if (NeedsEscape(c)) {
+      AppendEscaped(out, bytes);
+    } else {
+      out.append(bytes);
     }
-    out.append("\\x");
-    out.push_back(kHex[c >> 4]);
-    out.push_back(kHex[c & 0xF]);
+    i += length;
   }
   return out;
 }

@@ -1,9 +1,13 @@
 // What tollvane-cli writes to a terminal. Text that comes from the inputs (a
-// rejected line of the list, a file name) may hold control bytes, and a
+// rejected line of the list, a file name) may hold control characters, and a
 // terminal obeys those: an escape sequence can retitle or erase it. So on a
-// terminal every control byte other than CR, LF and TAB, and DEL (0x7F), is
-// shown as \xHH (lower-case hex: "\x1b"). To a pipe or a file the bytes go
-// out exactly as they are.
+// terminal these are shown as \xHH for each of their bytes (lower-case hex:
+// "\x1b"):
+//   - every C0 control byte other than CR, LF and TAB, and DEL (0x7F);
+//   - the C1 controls, U+0080 to U+009F, in UTF-8 ("\xc2\x9b" for CSI) and
+//     as bytes 0x80 to 0x9F outside a valid UTF-8 sequence (8-bit CSI "\x9b").
+// Every other byte, valid UTF-8 or not, goes out as it is. To a pipe or a file
+// the bytes go out exactly as they are.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +16,7 @@
 
 namespace tollvane::cli {
 
-// `text` with every control byte but CR, LF and TAB, and DEL, as \xHH.
+// `text` with its control characters as above, as \xHH.
 std::string EscapeControlBytes(std::string_view text);
 
 // True when `stream` is a terminal.

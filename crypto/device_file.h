@@ -9,8 +9,9 @@
 //           blocks, in the DES file format (des_file.h): its ECB blocks, then
 //           the closing block of eight zero bytes, encrypted. Length: the
 //           padded text + 8, at most 20016 bytes.
-//   emRC4   "$EN4", then the RC4 ciphertext of the padded text (at most 3000
-//           bytes). Length: at most 3004 bytes.
+//   emRC4   "$EN4", then the RC4 ciphertext of the staged text (at most 3000
+//           bytes) padded and cut to its first 3000 bytes: only padding is
+//           ever cut (2999 bytes keep one space). Length: at most 3004 bytes.
 //
 // Padding (padding.h) adds spaces and CR LF up to a multiple of 8 bytes. The
 // key text reaches DES as its first 8 bytes, zero-filled, and RC4 whole.
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,8 @@ inline constexpr std::string_view kRC4FileHeader = "$EN4";
 inline constexpr std::string_view kRC4TextHeader = "$TXT\r\r\n";
 // Largest staged text that DES encrypts; longer ones are refused, never cut.
 inline constexpr std::size_t kMaxDESStagedBytes = 20000;
-// Largest padded text that RC4 encrypts (and most bytes `RC4EncryptFile` reads).
+// Largest staged text that RC4 encrypts, and the most bytes of its padded text
+// that an RC4 file carries (and that `RC4EncryptFile` reads).
 inline constexpr std::size_t kRC4FileMaxInput = 3000;
 
 enum TDeviceFileError {
@@ -47,13 +50,44 @@ enum TDeviceFileError {
   dfTooLarge,       // larger than any device file of the method can be
 };
 
+// Everything in which the methods differ, one row each (EncryptionMethods):
+// adding a method is its cipher and one row.
+struct TMethodRow {
+  TEncryptionMethod Method;
+  std::string_view Name;         // on the command line: "des", "rc4", "none"
+  std::string_view DisplayName;  // in messages: "DES", "RC4"; "" without a cipher
+  std::size_t TextLimit;         // the largest staged text Encode takes; 0 for no limit
+  std::size_t PaddedCut;         // the padded text is cut to this many bytes; 0: never cut
+  std::size_t MaxFileSize;       // the largest device file; 0 for no limit
+  std::string_view TextHeader;   // the first line of every device text, if any
+  // A device file that cannot be created ends the run (the file routine
+  // raises EFCreateError) rather than being logged.
+  bool CreateFailureEndsRun;
+  // Describe's sentences for dfNotThisMethod, dfWrongKey and dfTruncated.
+  std::string_view NotThisMethodText;
+  std::string_view WrongKeyText;
+  std::string_view TruncatedText;
+  // The format both ways, as TDeviceFile says; none for emNone.
+  void (*EncryptPadded)(std::string& Text, std::string_view KeyText);
+  TDeviceFileError (*Decode)(std::string& Bytes, std::string_view KeyText);
+
+  bool HasCipher() const { return Decode != nullptr; }
+};
+
+// Every method, in the order the front ends offer them.
+std::span<const TMethodRow> EncryptionMethods();
+const TMethodRow& MethodRow(TEncryptionMethod Method);
+// The method called `Name` on the command line; nullptr for none.
+const TMethodRow* FindMethod(std::string_view Name);
+
 class TDeviceFile {
  public:
-  // The largest text `Encode` takes: staged bytes for DES, padded bytes for
-  // RC4; 0 for no limit (emNone).
-  static std::size_t TextLimit(TEncryptionMethod Method);
+  // The largest staged text `Encode` takes; 0 for no limit (emNone).
+  static std::size_t TextLimit(TEncryptionMethod Method) { return MethodRow(Method).TextLimit; }
   // The largest device file of the method; 0 for no limit (emNone).
-  static std::size_t MaxFileSize(TEncryptionMethod Method);
+  static std::size_t MaxFileSize(TEncryptionMethod Method) {
+    return MethodRow(Method).MaxFileSize;
+  }
 
   // Turns the staged text `Text` into the bytes of the device file, in place.
   // False, with `Text` unchanged, when the text is longer than TextLimit.

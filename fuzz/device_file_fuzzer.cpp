@@ -38,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string staged =
       (method == emRC4 ? std::string(kRC4TextHeader) : "") + std::string(input);
   std::string text = staged;
-  const bool fits =
-      method == emNone || (method == emDES ? staged.size() : PadPlainText(staged).size()) <=
-                              TDeviceFile::TextLimit(method);
+  const bool fits = method == emNone || staged.size() <= TDeviceFile::TextLimit(method);
   FUZZ_CHECK(TDeviceFile::Encode(method, text, key) == fits);
   if (!fits) {
     FUZZ_CHECK(text == staged);
@@ -48,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(method == emNone || text.size() <= TDeviceFile::MaxFileSize(method));
   FUZZ_CHECK(TDeviceFile::Decode(method, text, key) == dfOk);
-  FUZZ_CHECK(text == (method == emNone ? staged : PadPlainText(staged)));
+  // Only padding is ever cut, at the most an RC4 file carries.
+  FUZZ_CHECK(text == (method == emNone ? staged
+                                       : PadPlainText(staged).substr(
+                                             0, method == emRC4 ? kRC4FileMaxInput : std::string::npos)));
   return 0;
 }

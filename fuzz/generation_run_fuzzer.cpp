@@ -157,12 +157,15 @@ bool IsBlockDeviceText(std::string_view text, std::string_view templateText) {
   return lines <= MaxConfigLines;
 }
 
-// True when `padded` is some text, for which `valid` holds, and its padding.
+// True when `padded` is some text, for which `valid` holds, and its padding
+// (cut to its first `cut` bytes).
 template <typename TValid>
-bool IsPadded(std::string_view padded, const TValid& valid) {
+bool IsPadded(std::string_view padded, const TValid& valid, std::size_t cut = std::string::npos) {
   for (std::size_t n = padded.size() - std::min<std::size_t>(padded.size(), 9); n <= padded.size();
        ++n) {
-    if (PadPlainText(padded.substr(0, n)) == padded && valid(padded.substr(0, n))) return true;
+    if (PadPlainText(padded.substr(0, n)).substr(0, cut) == padded && valid(padded.substr(0, n))) {
+      return true;
+    }
   }
   return false;
 }
@@ -282,9 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(decrypted.size() % 8 == 0);
       FUZZ_CHECK(desFits ? decrypted == desPlain : IsPadded(decrypted, isDeviceText));
     }
-    const std::string rc4Plain = PadPlainText(std::string(kRC4TextHeader) + text);
+    const std::string rc4Staged = std::string(kRC4TextHeader) + text;
+    const std::string rc4Plain = PadPlainText(rc4Staged).substr(0, kRC4FileMaxInput);
     const auto rc4File = rc4.files.find(name);
-    const bool rc4Fits = rc4Plain.size() <= kRC4FileMaxInput;
+    const bool rc4Fits = rc4Staged.size() <= kRC4FileMaxInput;
     if (rc4File == rc4.files.end()) {
       FUZZ_CHECK(!rc4Fits);
     } else {
@@ -294,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(decrypted.size() % 8 == 0 && decrypted.size() <= kRC4FileMaxInput);
       FUZZ_CHECK(rc4Fits ? decrypted == rc4Plain : IsPadded(decrypted, [&](std::string_view t) {
         return t.starts_with(kRC4TextHeader) && isDeviceText(t.substr(kRC4TextHeader.size()));
-      }));
+      }, kRC4FileMaxInput));
     }
   }
   for (const TRunResult* run : {&des, &rc4}) {

@@ -1,6 +1,7 @@
 // What a command-line program needs of its system before it starts: its
-// arguments as UTF-8, standard streams that carry bytes unchanged, and a
-// console that shows the UTF-8 it is given.
+// arguments as UTF-8, standard streams that carry bytes unchanged, writes that
+// fail with a reason instead of killing it, and a console that shows the UTF-8
+// it is given.
 #pragma once
 
 #include <string>
@@ -24,5 +25,11 @@ void UseBinaryStandardStreams();
 // message naming "Öffice" thus reads "Öffice", not "Ã–ffice". Nothing to do
 // elsewhere, where the terminal's locale decides.
 void UseUtf8Console();
+
+// A write to a pipe whose reader has gone, or beyond the file size limit
+// (`ulimit -f`), fails with EPIPE or EFBIG instead of ending the process by
+// SIGPIPE or SIGXFSZ: the program finishes its work and says what failed.
+// Nothing to do on Windows, which has neither signal.
+void IgnoreWriteSignals();
 
 }  // namespace tollvane

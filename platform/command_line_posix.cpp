@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+#include <csignal>
+
 namespace tollvane {
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -9,5 +11,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 void UseBinaryStandardStreams() {}
 
 void UseUtf8Console() {}
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace tollvane

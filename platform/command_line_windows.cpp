@@ -53,4 +53,6 @@ void UseUtf8Console() {
   std::atexit(RestoreConsoleCodePage);
 }
 
+void IgnoreWriteSignals() {}
+
 }  // namespace tollvane

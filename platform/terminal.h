@@ -13,7 +13,7 @@ bool IsTerminal(std::FILE* stream);
 // console as UTF-16 in one WriteConsoleW call, so that every character shows
 // as itself, whatever the console's code page, and none is split between two
 // writes (which a console shows as two wrong characters); elsewhere its bytes
-// go out as they are.
-void WriteToTerminal(std::FILE* stream, std::string_view text);
+// go out as they are. 0, or the errno of a write that failed.
+int WriteToTerminal(std::FILE* stream, std::string_view text);
 
 }  // namespace tollvane

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "platform/windows_files.h"
@@ -11,7 +12,7 @@ namespace tollvane {
 
 bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
-void WriteToTerminal(std::FILE* stream, std::string_view text) {
+int WriteToTerminal(std::FILE* stream, std::string_view text) {
   std::fflush(stream);  // what was written before stays before
   const auto console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
   const std::wstring wide = windows::WideFromUtf8(text);
@@ -24,10 +25,10 @@ void WriteToTerminal(std::FILE* stream, std::string_view text) {
       if (!::WriteConsoleW(console, rest.data(), chunk, &written, nullptr) || written == 0) break;
       rest.remove_prefix(written);
     }
-    if (rest.empty()) return;
+    if (rest.empty()) return 0;
   }
   // No console after all (a serial port, say): the bytes as they are.
-  std::fwrite(text.data(), 1, text.size(), stream);
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : errno;
 }
 
 }  // namespace tollvane

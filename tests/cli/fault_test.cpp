@@ -114,14 +114,16 @@ class CliFaultTest : public ::testing::Test {
 };
 
 // Writes past a file size limit fail with EFBIG, as on a full disk, without
-// any privilege: phones 3 and 5 have device files too large to fit.
+// any privilege: phones 3 and 5 have device files too large to fit. The
+// child gets SIGXFSZ as a shell gives it, not ignored: `ulimit -f` must not
+// kill the run.
 TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
   const std::string big(2500, 'N');
   std::string list;
   for (int i = 1; i <= 6; ++i) list += ListLine(i, i == 3 || i == 5 ? big : "Phone");
   dir.Write("list.txt", list);
   const auto limit = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{2048, 2048};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
   };
@@ -250,6 +252,60 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
     }
   }
   EXPECT_EQ(Snapshot(out), before);
+}
+
+// A reader that leaves early (`generate | head -n 5`) must not cut the
+// roll-out short: every device file is written, and the command says on
+// standard error that its log could not be, with status 2. The child gets
+// SIGPIPE as a shell would give it: not ignored.
+TEST_F(CliFaultTest, ALogReaderThatLeavesEarlyCutsNothingShort) {
+  constexpr int kPhones = 20000;
+  dir.Write("out/std.cfg", kTemplate);
+  std::string list;
+  for (int i = 1; i <= kPhones; ++i) list += ListLine(i, "Phone") + "not a phone\n";
+  dir.Write("list.txt", list);
+  const std::string broken = "tollvane-cli: standard output: cannot write the log: Broken pipe\n";
+  const struct {
+    std::vector<std::string> command;
+    int pipedStream;      // the stream whose reader leaves
+    std::string err;      // what standard error says (on a log on standard output)
+    int files;            // device files afterwards
+  } cases[] = {
+      {{"check"}, 1, broken + "No MAC address occurs more than once.\n", 0},
+      {{"generate"}, 1, broken, kPhones},
+      {{"generate", "--quiet"}, 2, "", kPhones},  // nothing left to say it on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.back());
+    for (int i = 1; i <= kPhones; ++i) fs::remove(Path(i));
+    std::vector<std::string> args = c.command;
+    args.insert(args.end(), {"--template", (out / "std.cfg").string(), "--maclist",
+                             dir.File("list.txt"), "--method", "none"});
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const testing::TChild child =
+        testing::StartChild(kCli, args, dir.File("stdout"), dir.File("stderr"), [&] {
+          std::signal(SIGPIPE, SIG_DFL);
+          ::close(pipe[0]);
+          return ::dup2(pipe[1], c.pipedStream) == c.pipedStream && ::close(pipe[1]) == 0;
+        });
+    ::close(pipe[1]);
+    char first[512];
+    EXPECT_GT(::read(pipe[0], first, sizeof first), 0);
+    ::close(pipe[0]);
+    const TChildResult run = testing::WaitChild(child);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 2);
+    if (c.pipedStream == 1) {
+      EXPECT_EQ(run.err, c.err);
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(out)) files += e.path().extension() == ".dat";
+    EXPECT_EQ(files, static_cast<std::size_t>(c.files));
+    if (c.files != 0) {
+      EXPECT_EQ(ReadFile(Path(kPhones)), DeviceText(kPhones, "Phone"));
+    }
+  }
 }
 
 // Files the run may not read. Root reads everything, so the child drops to

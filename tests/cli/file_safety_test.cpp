@@ -59,20 +59,24 @@ class FileSafetyTest : public ::testing::Test {
     return RunProcess(kCli, args, input, env);
   }
   // Runs tollvane-cli with standard output and error on a terminal (a
-  // pseudo-terminal in raw mode, so that LF reaches us as it was written).
-  TProcessResult OnTerminal(const std::vector<std::string>& args) {
+  // pseudo-terminal in raw mode, so that LF reaches us as it was written):
+  // `out` what the terminal shows. With `streams` 1 or 2 only that stream is
+  // on the terminal, and the other goes to a file: `err` what it holds.
+  TProcessResult OnTerminal(const std::vector<std::string>& args, int streams = 3) {
     TProcessResult result;
     int master = -1, terminal = -1;
     termios raw{};
     ::cfmakeraw(&raw);
     if (::openpty(&master, &terminal, nullptr, &raw, nullptr) != 0) return result;
+    const std::string offTerminal = dir.File("off-terminal");
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setsid();
       const int in = ::open("/dev/null", O_RDONLY);
+      const int file = ::open(offTerminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(in, 0);
-      ::dup2(terminal, 1);
-      ::dup2(terminal, 2);
+      ::dup2(streams & 1 ? terminal : file, 1);
+      ::dup2(streams & 2 ? terminal : file, 2);
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,6 +91,7 @@ class FileSafetyTest : public ::testing::Test {
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFile(offTerminal);
     return result;
   }
 
@@ -216,6 +221,47 @@ TEST_F(FileSafetyTest, ControlBytesAreEscapedOnATerminalOnly) {
       OnTerminal({"decrypt", "--method", "des", "--key-file", dir.File("key"), odd});
   EXPECT_EQ(missing.out, "tollvane-cli: " + oddShown + ": No such file or directory\n");
   EXPECT_EQ(missing.status, 2);
+}
+
+// C1 controls reach a terminal escaped too, in UTF-8 (a CSI erasing the
+// lines above, an OSC retitling the window) and as single bytes (an 8-bit
+// terminal's OSC). Each stream is escaped when it alone is a terminal, and
+// the other one, a file, gets the bytes as they are.
+TEST_F(FileSafetyTest, C1ControlsAreEscapedOnWhicheverStreamIsATerminal) {
+  dir.Write("std.cfg", "a=1\n");
+  const std::string list = dir.Write(
+      "list.txt", "\xc2\x9b" "2A\xc2\x9bG\xc2\x9bJ\n\xc2\x9d" "2;TITLE\xc2\x9c\n\x9d" "2;TITLE\x9c\n");
+  const std::vector<std::string> generate{
+      "generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method", "none"};
+  auto quiet = generate;
+  quiet.push_back("--quiet");
+  const std::string raw =
+      "Line parse error on line:1 >>> \xc2\x9b" "2A\xc2\x9bG\xc2\x9bJ\n\r\n"
+      "Line parse error on line:2 >>> \xc2\x9d" "2;TITLE\xc2\x9c\n\r\n"
+      "Line parse error on line:3 >>> \x9d" "2;TITLE\x9c\n\r\n";
+  const std::string shown =
+      "Line parse error on line:1 >>> \\xc2\\x9b" "2A\\xc2\\x9bG\\xc2\\x9bJ\n\r\n"
+      "Line parse error on line:2 >>> \\xc2\\x9d" "2;TITLE\\xc2\\x9c\n\r\n"
+      "Line parse error on line:3 >>> \\x9d" "2;TITLE\\x9c\n\r\n";
+  const std::string done = "# Done ! \r\n";
+  const struct {
+    std::vector<std::string> args;
+    int streams;  // on the terminal: 1 standard output, 2 standard error
+    std::string terminal, file;
+  } cases[] = {
+      {generate, 1, shown + done, ""},  // the log alone on a terminal
+      {quiet, 2, shown, ""},            // the messages alone on a terminal
+      {generate, 2, "", raw + done},    // the log into a file, errors on a terminal
+      {quiet, 1, "", raw},              // the messages into a file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + std::to_string(c.streams));
+    const TProcessResult run = OnTerminal(c.args, c.streams);
+    if (run.status == -1) GTEST_SKIP() << "no pseudo-terminal here";
+    EXPECT_EQ(run.out, c.terminal);
+    EXPECT_EQ(run.err, c.file);
+    EXPECT_EQ(run.status, 1);
+  }
 }
 
 // Runs tollvane-cli on a FIFO input. A run that waits on it is let go after a

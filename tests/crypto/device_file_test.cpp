@@ -62,17 +62,25 @@ TEST(DeviceFileTest, EncodesAsOpenSSLEncryptsAndDecodesBack) {
 }
 
 TEST(DeviceFileTest, TextsBeyondTheLimitsAreRefusedUnchanged) {
+  // A text within the limit is never refused: of a 2999-byte RC4 text only
+  // padding passes the 3000 bytes an RC4 file carries, and only it is cut.
   const struct {
     TEncryptionMethod method;
     std::size_t staged;
     bool fits;
     std::size_t fileSize;
+    std::string_view padding;  // what follows the staged text once decoded
   } cases[] = {
-      {emDES, 0, true, 8},         {emDES, 19999, true, 20016},  // the largest DES file
-      {emDES, 20000, true, 20008}, {emDES, 20001, false, 0},
-      {emRC4, 7, true, 20},        {emRC4, 8, true, 12},  // the header and one byte: no padding
-      {emRC4, 2998, true, 3004},   {emRC4, 2999, false, 0},
-      {emRC4, 3000, true, 3004},   {emRC4, 3001, false, 0},
+      {emDES, 0, true, 8, ""},
+      {emDES, 19999, true, 20016, "       \r\n"},  // the largest DES file
+      {emDES, 20000, true, 20008, ""},
+      {emDES, 20001, false, 0, ""},
+      {emRC4, 7, true, 20, "       \r\n"},
+      {emRC4, 8, true, 12, ""},  // the header and one byte: no padding
+      {emRC4, 2998, true, 3004, "\r\n"},
+      {emRC4, 2999, true, 3004, " "},
+      {emRC4, 3000, true, 3004, ""},
+      {emRC4, 3001, false, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.staged));
@@ -82,11 +90,13 @@ TEST(DeviceFileTest, TextsBeyondTheLimitsAreRefusedUnchanged) {
     EXPECT_EQ(TDeviceFile::Encode(c.method, text, "k"), c.fits);
     if (!c.fits) {
       EXPECT_EQ(text, before);
+      EXPECT_EQ(c.staged, TDeviceFile::TextLimit(c.method) + 1);
       continue;
     }
     EXPECT_EQ(text.size(), c.fileSize);
     EXPECT_LE(text.size(), TDeviceFile::MaxFileSize(c.method));
     EXPECT_EQ(TDeviceFile::Decode(c.method, text, "k"), dfOk);
+    EXPECT_EQ(text, before + std::string(c.padding));
   }
   EXPECT_EQ(TDeviceFile::MaxFileSize(emDES), 20016u);
   EXPECT_EQ(TDeviceFile::MaxFileSize(emRC4), 3004u);
@@ -156,6 +166,19 @@ TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
   }
   EXPECT_EQ(TDeviceFile::Describe(dfTooLarge, emDES),
             "Invalid file format: larger than any DES device file (20016 bytes)");
+}
+
+TEST(DeviceFileTest, EveryMethodIsOneRowFoundByItsEnumeratorAndItsName) {
+  std::vector<std::string_view> names;
+  for (const TMethodRow& row : EncryptionMethods()) {
+    names.push_back(row.Name);
+    EXPECT_EQ(&MethodRow(row.Method), &row) << row.Name;
+    EXPECT_EQ(FindMethod(row.Name), &row) << row.Name;
+    EXPECT_EQ(row.HasCipher(), row.Method != emNone) << row.Name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string_view>{"des", "rc4", "none"}));  // as the help offers them
+  EXPECT_EQ(FindMethod("DES"), nullptr);
+  EXPECT_EQ(FindMethod(""), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "crypto/exceptions.h"
 #include "generator/device_file_name.h"
 #include "tests/generator/fake_store.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
@@ -213,14 +214,14 @@ TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDESWithIts
 }
 
 TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
-  // DES takes a staged text of up to 20000 bytes; RC4 a padded text of up to 3000.
+  // DES takes a staged text of up to 20000 bytes, RC4 one of up to 3000.
   struct Case {
     TEncryptionMethod method;
     std::size_t stagedLength;
     bool written;
   } cases[] = {
       {emDES, 20000, true}, {emDES, 20001, false}, {emRC4, 2998, true},
-      {emRC4, 2999, false}, {emRC4, 3000, true},   {emRC4, 3001, false},
+      {emRC4, 2999, true},  {emRC4, 3000, true},   {emRC4, 3001, false},
   };
   for (const Case& c : cases) {
     const std::size_t header = c.method == emRC4 ? 7 : 0;
@@ -231,6 +232,15 @@ TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
     EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? wsWritten : wsTooLong)
         << c.stagedLength;
     EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
+    // check foresees the same outcome.
+    testing::TScratchDir dir;
+    TGenerationSettings checked = settings;
+    checked.TemplatePath = dir.File("std.cfg");
+    TDryRunDeviceFileStore dryRun;
+    TStringGenerationLog dryLog;
+    EXPECT_EQ(WriteDeviceConfiguration(CommaEntry(false), checked, templateText, 7, dryLog, dryRun)
+                  .Outcome.Status,
+              last.Status);
     if (!c.written) {
       EXPECT_EQ(last.Limit, c.method == emDES ? 20000u : 3000u);
     }

@@ -39,4 +39,8 @@ struct TDecryptOptions {
 // Turns one encrypted device file back into its plain bytes.
 int RunDecrypt(const TDecryptOptions& options);
 
+// Turns one plain device file (as generate --method none writes it) into the
+// device file of a cipher: the very bytes generate writes for that entry.
+int RunEncrypt(const TDecryptOptions& options);
+
 }  // namespace tollvane::cli

@@ -208,7 +208,7 @@ class TLogTarget {
  private:
   static std::FILE* OpenLogFile(const std::string& path, int& error) {
 #ifdef _WIN32
-    std::FILE* file = ::_wfopen(WideFromUtf8(path).c_str(), L"wb");
+    std::FILE* file = ::_wfopen(windows::WideFromUtf8(path).c_str(), L"wb");
 #else
     // Not through a symbolic link; 0600 when created, for the log repeats the list.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);

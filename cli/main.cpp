@@ -77,6 +77,13 @@ constexpr const char* kDecryptStatuses =
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
 
+constexpr const char* kEncryptStatuses =
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   the input or the output failed, or the text is too long for the cipher\n"
+    "  64  a usage error\n"
+    "  78  the settings file cannot be used (its path and why, on standard error)";
+
 constexpr const char* kTopFooter =
     "Run 'tollvane-cli COMMAND --help' for a command's options and exit statuses.";
 
@@ -228,6 +235,7 @@ int main(int argc, char** argv) {
   DisableCoreDumps();
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
+  UseUtf8Console();
   // A reader that closes the log early (`| head`) or a file size limit makes
   // writes fail; the run still finishes every device file and says so.
   IgnoreWriteSignals();
@@ -288,6 +296,27 @@ int main(int argc, char** argv) {
   decryptCommand->add_flag("--force", decrypt.Force, "Replace the output file if it exists");
   decryptCommand->footer(kDecryptStatuses);
 
+  TDecryptOptions encrypt;
+  std::string encryptMethod;
+  CLI::App* encryptCommand =
+      app.add_subcommand("encrypt", "Turn one plain device file into its encrypted form");
+  TRequired& encryptRequired = required.emplace_back();
+  encryptRequired.Command = encryptCommand;
+  encryptRequired.Options.push_back(
+      encryptCommand->add_option("--method", encryptMethod, "Cipher of the device file")
+          ->type_name(NameChoice(MethodNames(true))));
+  encryptCommand->add_option("--key-file", encrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
+  encryptCommand
+      ->add_option("INPUT", encrypt.Input,
+                   "Plain device file, as generate --method none writes\nit ('-' or none: "
+                   "standard input)")
+      ->type_name("FILE");
+  encryptCommand
+      ->add_option("-o,--output", encrypt.Output, "Write here ('-' or none: standard output)")
+      ->type_name("FILE");
+  encryptCommand->add_flag("--force", encrypt.Force, "Replace the output file if it exists");
+  encryptCommand->footer(kEncryptStatuses);
+
   for (CLI::App* command : app.get_subcommands({})) {
     command->allow_extras();
     command->get_formatter()->column_width(26);
@@ -308,11 +337,12 @@ int main(int argc, char** argv) {
     }
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
-    if (chosen.empty()) throw TUsageError{"a command is required: generate, check or decrypt"};
+    if (chosen.empty()) throw TUsageError{"a command is required: generate, check, decrypt or encrypt"};
     CheckRequired(required);
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
     if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, true);
+    if (*encryptCommand) encrypt.Method = MethodOf(encryptMethod, true);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const TUsageError& e) {
@@ -333,6 +363,12 @@ int main(int argc, char** argv) {
       }
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
+    }
+    if (*encryptCommand) {
+      if (encrypt.Input.empty()) encrypt.Input = "-";
+      CheckStandardInput({{"--key-file", &encrypt.KeyFile}, {"INPUT", &encrypt.Input}});
+      if (encrypt.Output == "-") encrypt.Output.clear();
+      return RunEncrypt(encrypt);
     }
     CheckStandardInput({{"--key-file", &decrypt.KeyFile}, {"INPUT", &decrypt.Input}});
     if (decrypt.Output == "-") decrypt.Output.clear();

@@ -266,7 +266,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"chekc", "--template", t}, "unknown command 'chekc' (did you mean 'check'?)"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
-      {{}, "a command is required: generate, check or decrypt"},
+      {{}, "a command is required: generate, check, decrypt or encrypt"},
       {{"generate", "--bogus"}, "unknown option '--bogus'"},
       {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
                                                   "'--template'?)"},

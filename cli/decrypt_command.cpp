@@ -69,7 +69,7 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
 
 int RunDecrypt(const TDecryptOptions& options) {
   const std::string keyText = ReadKeyText(options.KeyFile);
-  WarnIfWeakKey(keyText);
+  WarnIfWeakKey(keyText, options.Method);
   if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
     PrintFailure(options.Output, "exists already; use --force to replace it");
     return kExitFailed;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "app/log_text.h"
 #include "crypto/exceptions.h"
@@ -55,7 +56,13 @@ void RunHandler(const std::function<void()>& handler) {
   ShowExceptionBox(message);  // outside the catch block: the box runs its own event loop
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt's file dialog records the folders it visited in the user's settings
+  // folder (QtProject.conf). The program keeps no such record: Qt's settings
+  // go to a place where no file can be made, so nothing of a dialog outlives
+  // the session.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   std::string message;

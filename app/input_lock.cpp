@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWindow>
+
+#include "app/controls.h"
 
 namespace tollvane {
 
@@ -66,8 +69,15 @@ void TInputLock::DeliverQueuedInput() {
 
 bool TInputLock::eventFilter(QObject* watched, QEvent* event) {
   if (!IsKeyboardInput(event) || window_ == nullptr) return false;
-  if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == window_;
-  return watched == window_->windowHandle();
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  const bool dropped =
+      widget != nullptr ? widget->window() == window_ : watched == window_->windowHandle();
+  // A key held through the run goes on repeating after it: its next press is
+  // no new one.
+  if (dropped && event->type() == QEvent::KeyRelease) {
+    TButton::NoteKeyRelease(*static_cast<QKeyEvent*>(event));
+  }
+  return dropped;
 }
 
 }  // namespace tollvane

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -35,6 +36,11 @@ constexpr int kFrameWidth = 4;
 constexpr int kTitleHeight = 19;
 constexpr QSize kFormClientSize(kFormOuterSize.width() - 2 * kFrameWidth,
                                 kFormOuterSize.height() - 2 * kFrameWidth - kTitleHeight);
+constexpr QSize kFrameSize = kFormOuterSize - kFormClientSize;
+// What is left of the margin at the left and top when the controls move into it.
+constexpr int kLeastMargin = 8;
+// The log box shrinks no further than this.
+constexpr QSize kLeastLogSize(120, 60);
 
 // Every drawn control: its place in the client area (96 pixels per inch) and
 // its caption, where it has a fixed one. Labels then fit their caption.
@@ -161,9 +167,9 @@ void TForm1::BuildControls() {
   Label4 = CreateControl<TLabel>(this, "Label4");
   Label5 = CreateControl<TLabel>(this, "Label5");
   RadioGroup1 = CreateControl<QGroupBox>(this, "RadioGroup1");
-  RadioButton1 = CreateControl<QRadioButton>(this, "RadioButton1");
-  RadioButton2 = CreateControl<QRadioButton>(this, "RadioButton2");
-  RadioButton3 = CreateControl<QRadioButton>(this, "RadioButton3");
+  RadioButton1 = CreateControl<TOption>(this, "RadioButton1");
+  RadioButton2 = CreateControl<TOption>(this, "RadioButton2");
+  RadioButton3 = CreateControl<TOption>(this, "RadioButton3");
 
   for (const TControlPlace& entry : kControlPlaces) {
     auto* control = findChild<QWidget*>(QLatin1StringView(entry.Name), Qt::FindDirectChildrenOnly);
@@ -189,16 +195,63 @@ void TForm1::BuildControls() {
   for (QRadioButton* option : {RadioButton1, RadioButton2, RadioButton3}) {
     EncryptionGroup->addButton(option);
   }
-  RadioButton1->setChecked(true);
-  // Of an exclusive group only one option is a tab stop. Qt hands that stop to
-  // the option that takes the focus (which a click or an arrow key also checks);
-  // until then it belongs to the checked one.
-  RadioButton2->setFocusPolicy(Qt::ClickFocus);
-  RadioButton3->setFocusPolicy(Qt::ClickFocus);
+  RadioButton1->setChecked(true);  // and the only tab stop of the three (TOption)
 
   // The window goes no smaller than its controls reach.
   const QRect drawn = childrenRect();
   setMinimumSize(drawn.right() + 1, drawn.bottom() + 1);
+}
+
+void TForm1::FitToScreen(const QRect& available) {
+  const QSize room = available.size() - kFrameSize;  // for the client area
+  QRect drawn = childrenRect();
+  // The controls first: into the empty margin, then the log box shrinks.
+  const int moveLeft =
+      std::clamp(drawn.right() + 1 - room.width(), 0, std::max(0, drawn.left() - kLeastMargin));
+  const int moveUp =
+      std::clamp(drawn.bottom() + 1 - room.height(), 0, std::max(0, drawn.top() - kLeastMargin));
+  if (moveLeft != 0 || moveUp != 0) {
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      control->move(control->pos() - QPoint(moveLeft, moveUp));
+    }
+    drawn = childrenRect();
+  }
+  const int narrower = std::clamp(drawn.right() + 1 - room.width(), 0,
+                                  Memo1->width() - kLeastLogSize.width());
+  if (narrower != 0) {
+    // The column right of the log box moves left as the boxes beside it shrink.
+    const int column = Memo1->geometry().right();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control->x() > column) control->move(control->pos() - QPoint(narrower, 0));
+    }
+    for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1),
+                         static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3)}) {
+      box->resize(box->width() - narrower, box->height());
+    }
+  }
+  const int lower = drawn.bottom() + 1 - room.height();
+  const int besideLog = [&] {
+    int bottom = 0;
+    for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control != Memo1 && !control->isHidden()) bottom = std::max(bottom, control->geometry().bottom() + 1);
+    }
+    return bottom;
+  }();
+  const int shorter = std::clamp(lower, 0,
+                                 std::max(0, std::min(Memo1->height() - kLeastLogSize.height(),
+                                                      Memo1->geometry().bottom() + 1 - besideLog)));
+  if (shorter > 0) Memo1->resize(Memo1->width(), Memo1->height() - shorter);
+  drawn = childrenRect();
+  setMinimumSize(std::min(drawn.right() + 1, room.width()), std::min(drawn.bottom() + 1, room.height()));
+
+  // Then the window: at its place when it fits, else moved just enough.
+  const QSize client = kFormClientSize.boundedTo(room);
+  const QSize outer = client + kFrameSize;
+  const QPoint place(
+      std::clamp(kFormPlace.x(), available.left(), available.right() + 1 - outer.width()),
+      std::clamp(kFormPlace.y(), available.top(), available.bottom() + 1 - outer.height()));
+  move(place);
+  resize(client);
 }
 
 void TForm1::SetTabOrder() {

@@ -66,6 +66,14 @@ class TForm1 : public QWidget {
   // again instead of running with the empty key box.
   std::string SettingsError;
 
+  // Places the window for a screen whose free area is `available`. Where the
+  // window fits it stays at its own place; otherwise it moves just enough to
+  // fit, and grows no larger than the area. Where the controls do not fit
+  // either, they move into the empty margin at the left and top, then the log
+  // box (and the path boxes beside it) shrink, and the window's minimum size
+  // never passes the area. Called once, before the window is first shown.
+  void FitToScreen(const QRect& available);
+
   // What Start runs; tests may put a fake in its place.
   std::function<void(const TGenerationSettings&, TGenerationLog&)> RunGeneration;
 

@@ -1,6 +1,5 @@
 // tollvane-cli: the generation run, a dry run and decryption, for scripts.
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,21 @@ namespace {
 using namespace tollvane;
 using namespace tollvane::cli;
 
-const std::map<std::string, TEncryptionMethod> kMethods = {
-    {"des", emDES}, {"rc4", emRC4}, {"none", emNone}};
+// The command-line names of the methods: all of them, or those with a cipher.
+std::vector<std::string> MethodNames(bool ciphersOnly) {
+  std::vector<std::string> names;
+  for (const TMethodRow& row : EncryptionMethods()) {
+    if (!ciphersOnly || row.HasCipher()) names.emplace_back(row.Name);
+  }
+  return names;
+}
+
+// "des|rc4|none": the names as the help shows an option's value.
+std::string NameChoice(const std::vector<std::string>& names) {
+  std::string choice;
+  for (const std::string& name : names) choice += (choice.empty() ? "" : "|") + name;
+  return choice;
+}
 
 constexpr const char* kKeyFileHelp =
     "File whose first line is the key ('-': standard input); default: the DefaultKey setting";
@@ -42,9 +54,10 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
   command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
       ->type_name("FILE")
       ->required();
+  const std::vector<std::string> methods = MethodNames(false);
   command.add_option("--method", method, "Encryption of the device files (default des)")
-      ->type_name("des|rc4|none")
-      ->check(CLI::IsMember({"des", "rc4", "none"}).description(""));
+      ->type_name(NameChoice(methods))
+      ->check(CLI::IsMember(methods).description(""));
   command.add_option("--prefix", settings.FilePrefix, "Text put in front of every file name")
       ->type_name("TEXT");
   command.add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
@@ -97,7 +110,7 @@ int main(int argc, char** argv) {
   app.footer(kExitStatuses);
 
   TGenerateOptions generate;
-  std::string generateMethod = "des";
+  std::string generateMethod(MethodRow(emDES).Name);
   bool dryRun = false;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write the device files and print the run's log");
@@ -106,7 +119,7 @@ int main(int argc, char** argv) {
   generateCommand->footer(kExitStatuses);
 
   TGenerateOptions check;
-  std::string checkMethod = "des";
+  std::string checkMethod(MethodRow(emDES).Name);
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log that generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod);
@@ -126,10 +139,11 @@ int main(int argc, char** argv) {
   std::string decryptMethod;
   CLI::App* decryptCommand =
       app.add_subcommand("decrypt", "Turn one encrypted device file back into its plain bytes");
+  const std::vector<std::string> ciphers = MethodNames(true);
   decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
-      ->type_name("des|rc4")
+      ->type_name(NameChoice(ciphers))
       ->required()
-      ->check(CLI::IsMember({"des", "rc4"}).description(""));
+      ->check(CLI::IsMember(ciphers).description(""));
   decryptCommand->add_option("--key-file", decrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
   decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard input)")
       ->type_name("FILE")
@@ -157,12 +171,12 @@ int main(int argc, char** argv) {
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
-      options.Settings.Method = kMethods.at(method);
+      options.Settings.Method = FindMethod(method)->Method;
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
     }
     CheckStandardInput({{"--key-file", &decrypt.KeyFile}, {"INPUT", &decrypt.Input}});
-    decrypt.Method = kMethods.at(decryptMethod);
+    decrypt.Method = FindMethod(decryptMethod)->Method;
     return RunDecrypt(decrypt);
   } catch (const TUsageError& e) {
     PrintError(e.Message);

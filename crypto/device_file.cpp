@@ -1,5 +1,6 @@
 #include "crypto/device_file.h"
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 
@@ -26,11 +27,27 @@ void ApplyRC4(std::string& text, std::size_t from, std::string_view keyText) {
   EncryptRC4(context, BytesOf(text, from));
 }
 
+void EncryptPaddedDES(std::string& text, std::string_view keyText) {
+  // Whole blocks, so the closing block holds no data and the count 0.
+  const TDESBlock closing = DESClosingBlock({});
+  text.append(closing.begin(), closing.end());
+  TDESContext context;
+  InitEncryptDES(DESKeyFromText(keyText), context, true);
+  EncryptDESBlocks(context, BytesOf(text));
+}
+
+void EncryptPaddedRC4(std::string& text, std::string_view keyText) {
+  ApplyRC4(text, 0, keyText);
+  text.insert(0, kRC4FileHeader);
+}
+
+std::size_t MaxFileSizeOf(TEncryptionMethod method) { return MethodRow(method).MaxFileSize; }
+
 TDeviceFileError DecodeDES(std::string& bytes, std::string_view keyText) {
   if (bytes.size() % 8 != 0 || bytes.empty()) {
     return bytes.starts_with(kRC4FileHeader) ? dfNotThisMethod : dfTruncated;
   }
-  if (bytes.size() > TDeviceFile::MaxFileSize(emDES)) return dfTooLarge;
+  if (bytes.size() > MaxFileSizeOf(emDES)) return dfTooLarge;
   TDESContext context;
   InitEncryptDES(DESKeyFromText(keyText), context, false);
   EncryptDESBlocks(context, BytesOf(bytes));
@@ -45,7 +62,7 @@ TDeviceFileError DecodeDES(std::string& bytes, std::string_view keyText) {
 
 TDeviceFileError DecodeRC4(std::string& bytes, std::string_view keyText) {
   if (!bytes.starts_with(kRC4FileHeader)) return dfNotThisMethod;
-  if (bytes.size() > TDeviceFile::MaxFileSize(emRC4)) return dfTooLarge;
+  if (bytes.size() > MaxFileSizeOf(emRC4)) return dfTooLarge;
   const std::size_t text = bytes.size() - kRC4FileHeader.size();
   if (text % 8 != 0 || text < kMinRC4Text) return dfTruncated;
   ApplyRC4(bytes, kRC4FileHeader.size(), keyText);
@@ -55,96 +72,106 @@ TDeviceFileError DecodeRC4(std::string& bytes, std::string_view keyText) {
 
 }  // namespace
 
-std::size_t TDeviceFile::TextLimit(TEncryptionMethod Method) {
-  switch (Method) {
-    case emDES:
-      return kMaxDESStagedBytes;
-    case emRC4:
-      return kRC4FileMaxInput;
-    case emNone:
-      break;
-  }
-  return 0;
+std::span<const TMethodRow> EncryptionMethods() {
+  // 19999 staged bytes pad to the longest DES text, 20008; then the closing block.
+  static const std::size_t maxDESFile =
+      (kMaxDESStagedBytes - 1) + PaddingLength(kMaxDESStagedBytes - 1) + 8;
+  static const TMethodRow rows[] = {
+      {.Method = emDES,
+       .Name = "des",
+       .DisplayName = "DES",
+       .TextLimit = kMaxDESStagedBytes,
+       .PaddedCut = 0,
+       .MaxFileSize = maxDESFile,
+       .TextHeader = "",
+       .CreateFailureEndsRun = true,
+       .NotThisMethodText = "Invalid file format: not a DES device file (it begins with \"$EN4\")",
+       .WrongKeyText = "Invalid file format: wrong key, or a damaged closing block",
+       .TruncatedText = "Invalid file format: cut short (not a whole number of 8-byte blocks)",
+       .EncryptPadded = EncryptPaddedDES,
+       .Decode = DecodeDES},
+      {.Method = emRC4,
+       .Name = "rc4",
+       .DisplayName = "RC4",
+       .TextLimit = kRC4FileMaxInput,
+       .PaddedCut = kRC4FileMaxInput,
+       .MaxFileSize = kRC4FileHeader.size() + kRC4FileMaxInput,
+       .TextHeader = kRC4TextHeader,
+       .CreateFailureEndsRun = false,
+       .NotThisMethodText = "Not an RC4 device file: it does not begin with \"$EN4\"",
+       .WrongKeyText = "Wrong key, or not a device file: the text does not begin with \"$TXT\"",
+       .TruncatedText =
+           "Invalid file format: cut short (the RC4 text is not a whole number of 8-byte blocks)",
+       .EncryptPadded = EncryptPaddedRC4,
+       .Decode = DecodeRC4},
+      {.Method = emNone,
+       .Name = "none",
+       .DisplayName = "",
+       .TextLimit = 0,
+       .PaddedCut = 0,
+       .MaxFileSize = 0,
+       .TextHeader = "",
+       .CreateFailureEndsRun = false,
+       .NotThisMethodText = "",
+       .WrongKeyText = "",
+       .TruncatedText = "",
+       .EncryptPadded = nullptr,
+       .Decode = nullptr},
+  };
+  return rows;
 }
 
-std::size_t TDeviceFile::MaxFileSize(TEncryptionMethod Method) {
-  switch (Method) {
-    case emDES:  // 19999 staged bytes pad to the longest text, 20008; then the closing block
-      return (kMaxDESStagedBytes - 1) + PaddingLength(kMaxDESStagedBytes - 1) + 8;
-    case emRC4:
-      return kRC4FileHeader.size() + kRC4FileMaxInput;
-    case emNone:
-      break;
+const TMethodRow& MethodRow(TEncryptionMethod Method) {
+  const TMethodRow& row = EncryptionMethods()[static_cast<std::size_t>(Method)];
+  assert(row.Method == Method);
+  return row;
+}
+
+const TMethodRow* FindMethod(std::string_view Name) {
+  for (const TMethodRow& row : EncryptionMethods()) {
+    if (row.Name == Name) return &row;
   }
-  return 0;
+  return nullptr;
 }
 
 bool TDeviceFile::Encode(TEncryptionMethod Method, std::string& Text, std::string_view KeyText) {
-  switch (Method) {
-    case emNone:
-      return true;
-    case emDES:
-      if (Text.size() > kMaxDESStagedBytes) return false;
-      break;
-    case emRC4:
-      if (Text.size() > kRC4FileMaxInput) return false;
-      break;
-  }
+  const TMethodRow& row = MethodRow(Method);
+  if (!row.HasCipher()) return true;
+  if (Text.size() > row.TextLimit) return false;
   AppendPadding(Text);
   // Only padding can pass the RC4 limit (2999 bytes gain 9): it is cut there,
   // as RC4EncryptFile cuts its input.
-  if (Method == emRC4 && Text.size() > kRC4FileMaxInput) Text.resize(kRC4FileMaxInput);
-  EncryptPadded(Method, Text, KeyText);
+  if (row.PaddedCut != 0 && Text.size() > row.PaddedCut) Text.resize(row.PaddedCut);
+  row.EncryptPadded(Text, KeyText);
   return true;
 }
 
 void TDeviceFile::EncryptPadded(TEncryptionMethod Method, std::string& Text,
                                 std::string_view KeyText) {
-  if (Method == emDES) {
-    // Whole blocks, so the closing block holds no data and the count 0.
-    const TDESBlock closing = DESClosingBlock({});
-    Text.append(closing.begin(), closing.end());
-    TDESContext context;
-    InitEncryptDES(DESKeyFromText(KeyText), context, true);
-    EncryptDESBlocks(context, BytesOf(Text));
-  } else if (Method == emRC4) {
-    ApplyRC4(Text, 0, KeyText);
-    Text.insert(0, kRC4FileHeader);
-  }
+  const TMethodRow& row = MethodRow(Method);
+  if (row.HasCipher()) row.EncryptPadded(Text, KeyText);
 }
 
 TDeviceFileError TDeviceFile::Decode(TEncryptionMethod Method, std::string& Bytes,
                                      std::string_view KeyText) {
-  switch (Method) {
-    case emDES:
-      return DecodeDES(Bytes, KeyText);
-    case emRC4:
-      return DecodeRC4(Bytes, KeyText);
-    case emNone:
-      break;
-  }
-  return dfOk;
+  const TMethodRow& row = MethodRow(Method);
+  return row.HasCipher() ? row.Decode(Bytes, KeyText) : dfOk;
 }
 
 std::string TDeviceFile::Describe(TDeviceFileError Error, TEncryptionMethod Method) {
-  const bool des = Method == emDES;
-  const std::string limit = std::to_string(MaxFileSize(Method));
+  const TMethodRow& row = MethodRow(Method);
   switch (Error) {
     case dfOk:
       return "";
     case dfNotThisMethod:
-      return des ? "Invalid file format: not a DES device file (it begins with \"$EN4\")"
-                 : "Not an RC4 device file: it does not begin with \"$EN4\"";
+      return std::string(row.NotThisMethodText);
     case dfWrongKey:
-      return des ? "Invalid file format: wrong key, or a damaged closing block"
-                 : "Wrong key, or not a device file: the text does not begin with \"$TXT\"";
+      return std::string(row.WrongKeyText);
     case dfTruncated:
-      return des ? "Invalid file format: cut short (not a whole number of 8-byte blocks)"
-                 : "Invalid file format: cut short (the RC4 text is not a whole number of "
-                   "8-byte blocks)";
+      return std::string(row.TruncatedText);
     case dfTooLarge:
-      return "Invalid file format: larger than any " + std::string(des ? "DES" : "RC4") +
-             " device file (" + limit + " bytes)";
+      return "Invalid file format: larger than any " + std::string(row.DisplayName) +
+             " device file (" + std::to_string(row.MaxFileSize) + " bytes)";
   }
   return "";
 }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,12 +50,44 @@ enum TDeviceFileError {
   dfTooLarge,       // larger than any device file of the method can be
 };
 
+// Everything in which the methods differ, one row each (EncryptionMethods):
+// adding a method is its cipher and one row.
+struct TMethodRow {
+  TEncryptionMethod Method;
+  std::string_view Name;         // on the command line: "des", "rc4", "none"
+  std::string_view DisplayName;  // in messages: "DES", "RC4"; "" without a cipher
+  std::size_t TextLimit;         // the largest staged text Encode takes; 0 for no limit
+  std::size_t PaddedCut;         // the padded text is cut to this many bytes; 0: never cut
+  std::size_t MaxFileSize;       // the largest device file; 0 for no limit
+  std::string_view TextHeader;   // the first line of every device text, if any
+  // A device file that cannot be created ends the run (the file routine
+  // raises EFCreateError) rather than being logged.
+  bool CreateFailureEndsRun;
+  // Describe's sentences for dfNotThisMethod, dfWrongKey and dfTruncated.
+  std::string_view NotThisMethodText;
+  std::string_view WrongKeyText;
+  std::string_view TruncatedText;
+  // The format both ways, as TDeviceFile says; none for emNone.
+  void (*EncryptPadded)(std::string& Text, std::string_view KeyText);
+  TDeviceFileError (*Decode)(std::string& Bytes, std::string_view KeyText);
+
+  bool HasCipher() const { return Decode != nullptr; }
+};
+
+// Every method, in the order the front ends offer them.
+std::span<const TMethodRow> EncryptionMethods();
+const TMethodRow& MethodRow(TEncryptionMethod Method);
+// The method called `Name` on the command line; nullptr for none.
+const TMethodRow* FindMethod(std::string_view Name);
+
 class TDeviceFile {
  public:
   // The largest staged text `Encode` takes; 0 for no limit (emNone).
-  static std::size_t TextLimit(TEncryptionMethod Method);
+  static std::size_t TextLimit(TEncryptionMethod Method) { return MethodRow(Method).TextLimit; }
   // The largest device file of the method; 0 for no limit (emNone).
-  static std::size_t MaxFileSize(TEncryptionMethod Method);
+  static std::size_t MaxFileSize(TEncryptionMethod Method) {
+    return MethodRow(Method).MaxFileSize;
+  }
 
   // Turns the staged text `Text` into the bytes of the device file, in place.
   // False, with `Text` unchanged, when the text is longer than TextLimit.

@@ -32,7 +32,7 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out) {
   out.clear();
-  if (Method == emRC4) out.append(kRC4TextHeader);
+  out.append(MethodRow(Method).TextHeader);
   if (Entry.Format == mfBlock) {
     out.append(Template.Text());
     for (const std::string& line : Entry.ConfigLines) AppendSetting(out, "", line);
@@ -60,7 +60,7 @@ std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, st
       return ParseErrorMessage(LineNumber, "Cannot create file " + std::string(Path) + " !!!");
     case wsTooLong:
       return ParseErrorMessage(LineNumber, "Configuration too long for " +
-                                               std::string(Method == emRC4 ? "RC4" : "DES") +
+                                               std::string(MethodRow(Method).DisplayName) +
                                                " encryption (max " + std::to_string(Outcome.Limit) +
                                                " bytes), file not created !!!");
   }

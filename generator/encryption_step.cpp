@@ -12,7 +12,9 @@ TWriteOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
   }
   const TWriteOutcome outcome = Store.Publish(OutputPath, Staged);
   // A DES file that cannot be created ends the run, as DESEncryptFile's error does.
-  if (outcome.Status == wsFailed && Method == emDES) throw EFCreateError(OutputPath, outcome.Error);
+  if (outcome.Status == wsFailed && MethodRow(Method).CreateFailureEndsRun) {
+    throw EFCreateError(OutputPath, outcome.Error);
+  }
   return outcome;
 }
 

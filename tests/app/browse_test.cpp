@@ -1,5 +1,8 @@
 // Browse through the shared open dialog, and Exit.
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -94,6 +97,31 @@ class TBrowseTest : public QObject {
       dialog.reject();
     });
     QCOMPARE(form_->Edit3->text(), QStringLiteral("Standardcfg.dat"));  // nothing selected
+  }
+
+  // The dialog keeps no record of the folders it visited: the settings
+  // folder holds only what was there.
+  void dialogLeavesNoRecord() {
+    const QString settings = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    QVERIFY(!settings.isEmpty());
+    const auto listing = [&settings] {
+      QStringList names;
+      QDirIterator it(settings, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext()) names << it.next();
+      return names;
+    };
+    const QStringList before = listing();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    WriteFile(folder.filePath("list.txt"), "x");
+    Browse(form_->Button1, [&](QFileDialog& dialog) {
+      dialog.setDirectory(folder.path());
+      SelectInDialog(dialog, folder.filePath("list.txt"));
+      dialog.reject();
+    });
+    QCOMPARE(listing(), before);
+    QVERIFY(!QFileInfo::exists(settings + "/QtProject.conf"));
   }
 
   void acceptedFileIsSharedByBothButtons() {

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "app/log_box.h"
 #include "app/main_form.h"
@@ -236,6 +238,107 @@ class TFormLayoutTest : public QObject {
     const auto modifier = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(target, Qt::Key(key), modifier);
     QCOMPARE(clicks, clicked.isEmpty() ? QStringList() : QStringList{clicked});
+  }
+
+  // A key held down on a button clicks it once. A keyboard's repeat comes as
+  // a release and a press at one instant, marked as a repeat or not: the
+  // platform cannot always tell when the window was busy.
+  void heldKeyClicksOnce_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void heldKeyClicksOnce() {
+    QFETCH(int, key);
+    int clicks = 0;
+    connect(form_->Button3, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    static quint64 now = 1000;  // the keyboard's clock, forward through the rows
+    const auto send = [&](QEvent::Type type, quint64 time, bool marked) {
+      const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+      QKeyEvent event(type, key, Qt::NoModifier, text, marked);
+      event.setTimestamp(now + time);
+      QApplication::sendEvent(form_->Button3, &event);
+    };
+    send(QEvent::KeyPress, 0, false);
+    send(QEvent::KeyRelease, 500, false);  // repeats the platform did not mark
+    send(QEvent::KeyPress, 500, false);
+    send(QEvent::KeyRelease, 540, true);  // and repeats it did
+    send(QEvent::KeyPress, 540, true);
+    send(QEvent::KeyRelease, 600, false);  // let go
+    QCOMPARE(clicks, 1);
+    send(QEvent::KeyPress, 2000, false);  // pressed again
+    send(QEvent::KeyRelease, 2100, false);
+    QCOMPARE(clicks, 2);
+    now += 10000;
+  }
+
+  // A press on an unchecked option dragged off before release checks nothing
+  // and leaves the tab stop with the checked option.
+  void optionPressDraggedOffKeepsTheTabStop() {
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QWindow* window = form_->windowHandle();
+    const auto centre = [this](QWidget* control) {
+      return control->mapTo(form_.get(), control->rect().center());
+    };
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(form_->RadioButton2));
+    QVERIFY(form_->RadioButton2->isChecked());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, centre(form_->RadioButton1));
+    QTest::mouseMove(window, centre(form_->Button3));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, centre(form_->Button3));
+    QVERIFY(form_->RadioButton2->isChecked() && !form_->RadioButton1->isChecked());
+    const QStringList stops = [&] {
+      QStringList names;
+      for (QWidget* from : {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->Edit1)}) {
+        from->setFocus();
+        QTest::keyClick(from, from == form_->Edit4 ? Qt::Key_Tab : Qt::Key_Backtab);
+        names << QApplication::focusWidget()->objectName();
+      }
+      return names;
+    }();
+    QCOMPARE(stops, QStringList({"RadioButton2", "RadioButton2"}));
+  }
+
+  // On a screen too small for it the window moves just enough to fit and goes
+  // no larger than the free area; its controls stay reachable.
+  void fitsTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("controlsMoved");
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QPoint(202, 163) << QSize(695, 438)
+                               << false;
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << QPoint(97, 135) << QSize(695, 438)
+                             << false;
+    QTest::newRow("a panel and a second screen")
+        << QRect(1920, 30, 800, 480) << QPoint(1920, 45) << QSize(695, 438) << false;
+    QTest::newRow("1280x1024 at scale 2") << QRect(0, 0, 640, 512) << QPoint(0, 47)
+                                          << QSize(632, 438) << true;
+    QTest::newRow("1024x768 at scale 2") << QRect(0, 0, 512, 384) << QPoint(0, 0)
+                                         << QSize(504, 357) << true;
+  }
+  void fitsTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, size);
+    QFETCH(bool, controlsMoved);
+    TForm1 form;
+    const QRect start = form.Button3->geometry();
+    form.FitToScreen(available);
+    QCOMPARE(form.pos(), place);
+    QCOMPARE(form.size(), size);
+    QCOMPARE(form.Button3->geometry() != start, controlsMoved);
+    const QSize room = available.size() - QSize(8, 27);  // the frame
+    QVERIFY(form.minimumWidth() <= room.width() && form.minimumHeight() <= room.height());
+    const QRect client(QPoint(0, 0), form.minimumSize());
+    for (const QWidget* control : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.Button1),
+                                   static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(form.Memo1),
+                                   static_cast<QWidget*>(form.RadioButton3), static_cast<QWidget*>(form.Button3),
+                                   static_cast<QWidget*>(form.Button4)}) {
+      QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
+    }
+    QVERIFY(form.Memo1->geometry().right() < form.RadioGroup1->x());
+    QVERIFY(form.Edit1->geometry().right() < form.Button1->x());
   }
 
   // The key box starts with the DefaultKey setting that the command line reads too.

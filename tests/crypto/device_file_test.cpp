@@ -168,5 +168,18 @@ TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
             "Invalid file format: larger than any DES device file (20016 bytes)");
 }
 
+TEST(DeviceFileTest, EveryMethodIsOneRowFoundByItsEnumeratorAndItsName) {
+  std::vector<std::string_view> names;
+  for (const TMethodRow& row : EncryptionMethods()) {
+    names.push_back(row.Name);
+    EXPECT_EQ(&MethodRow(row.Method), &row) << row.Name;
+    EXPECT_EQ(FindMethod(row.Name), &row) << row.Name;
+    EXPECT_EQ(row.HasCipher(), row.Method != emNone) << row.Name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string_view>{"des", "rc4", "none"}));  // as the help offers them
+  EXPECT_EQ(FindMethod("DES"), nullptr);
+  EXPECT_EQ(FindMethod(""), nullptr);
+}
+
 }  // namespace
 }  // namespace tollvane

@@ -24,14 +24,15 @@ inline std::string TestMac(int i) {
 }
 
 inline TEncryptionMethod MethodNamed(std::string_view method) {
-  return method == "des" ? emDES : method == "rc4" ? emRC4 : emNone;
+  return FindMethod(method)->Method;
 }
 
 // What a device file of `method` ("des", "rc4", "none") with the plain text
 // `text` decrypts to (or holds, without a cipher).
 inline std::string ExpectedPlain(std::string_view method, const std::string& text) {
-  if (method == "none") return text;
-  return PadPlainText(method == "rc4" ? "$TXT\r\r\n" + text : text);
+  const TMethodRow& row = *FindMethod(method);
+  if (!row.HasCipher()) return text;
+  return PadPlainText(std::string(row.TextHeader) + text);
 }
 
 // The padded text of a device file of `method` ("des", "rc4", "none"), or

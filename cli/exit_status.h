@@ -9,6 +9,7 @@ inline constexpr int kExitClean = 0;     // the run ended with "# Done ! " and l
 inline constexpr int kExitMessages = 1;  // the run ended with "# Done ! " after logging messages
 inline constexpr int kExitFailed = 2;    // cut short: aborted, an exception, a failed decrypt
 inline constexpr int kExitUsage = 64;    // a usage error
+inline constexpr int kExitWriteFailed = 74;  // a device file could not be written; the run went on
 inline constexpr int kExitConfig = 78;   // the settings file cannot be used
 
 // A usage error found after parsing (a bad key file, say); main turns it into kExitUsage.

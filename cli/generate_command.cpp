@@ -25,25 +25,33 @@ namespace {
 
 int ExitStatusOf(const TGenerationSummary& summary) {
   if (!summary.Completed || summary.InputsMissing > 0) return kExitFailed;
+  if (summary.FilesFailed > 0) return kExitWriteFailed;
   return summary.Messages() == 0 ? kExitClean : kExitMessages;
 }
 
+// "1 file", "2 files".
+std::string Count(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
-  const char* aborted = summary.Completed ? "" : " (run aborted)";
+  std::string text;
   if (update) {
-    std::fprintf(stderr,
-                 dryRun ? "%d to write, %d to update, %d unchanged, %d lines rejected, "
-                          "%d files exist%s\n"
-                        : "%d files written, %d updated, %d unchanged, %d lines rejected, "
-                          "%d files existed%s\n",
-                 summary.FilesWritten, summary.FilesUpdated, summary.FilesUnchanged,
-                 summary.LinesRejected, summary.FilesExisting, aborted);
-    return;
+    text = dryRun ? std::to_string(summary.FilesWritten) + " to write, " +
+                        std::to_string(summary.FilesUpdated) + " to update, "
+                  : Count(summary.FilesWritten, "file", "files") + " written, " +
+                        std::to_string(summary.FilesUpdated) + " updated, ";
+    text += std::to_string(summary.FilesUnchanged) + " unchanged, ";
+  } else {
+    text = Count(summary.FilesWritten, "file", "files") + (dryRun ? " to write, " : " written, ");
   }
-  std::fprintf(stderr,
-               dryRun ? "%d files to write, %d lines rejected, %d files exist%s\n"
-                      : "%d files written, %d lines rejected, %d files existed%s\n",
-               summary.FilesWritten, summary.LinesRejected, summary.FilesExisting, aborted);
+  text += Count(summary.LinesRejected, "line", "lines") + " rejected, " +
+          Count(summary.FilesFailed, "file", "files") +
+          (dryRun ? " cannot be written, " : " not written, ") +
+          Count(summary.FilesExisting, "file", "files") +
+          (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
+  if (!summary.Completed) text += " (run aborted)";
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool IsEntry(TRunEventKind kind) {

@@ -52,22 +52,22 @@ std::string ReadKeyText(const std::string& keyFile) {
     if (error == 0) error = ReadToEnd(file.Get(), bytes, kMaxKeyFileBytes);
   }
   if (error != 0) {
-    throw TUsageError{"cannot read key file " + name + ": " +
+    throw TUsageError{name + ": " +
                       (error == EFBIG ? "larger than 4 KiB" : RegularFileErrorText(error))};
   }
 
   std::string_view line(bytes);
   line = line.substr(0, line.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.empty()) throw TUsageError{"the key in " + name + " is empty"};
+  if (line.empty()) throw TUsageError{name + ": the key is empty"};
   std::string key;
   switch (DecodeKeyText(line, key)) {
     case ktOk:
       return key;
     case ktTooLong:
-      throw TUsageError{"the key in " + name + " is longer than 8 characters"};
+      throw TUsageError{name + ": the key is longer than 8 characters"};
     case ktNotLatin1:
-      throw TUsageError{"the key in " + name + " holds a character beyond Latin-1"};
+      throw TUsageError{name + ": the key holds a character beyond Latin-1"};
   }
   return key;
 }

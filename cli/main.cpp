@@ -1,4 +1,5 @@
 // tollvane-cli: the generation run, a dry run and decryption, for scripts.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/terminal_text.h"
+#include "cli/usage.h"
 #include "platform/command_line.h"
 #include "tollvane_version.h"
 
@@ -26,51 +28,87 @@ std::vector<std::string> MethodNames(bool ciphersOnly) {
 }
 
 // "des|rc4|none": the names as the help shows an option's value.
-std::string NameChoice(const std::vector<std::string>& names) {
+std::string NameChoice(const std::vector<std::string>& names, std::string_view separator = "|") {
   std::string choice;
-  for (const std::string& name : names) choice += (choice.empty() ? "" : "|") + name;
+  for (const std::string& name : names) {
+    choice += (choice.empty() ? "" : std::string(separator)) + name;
+  }
   return choice;
 }
 
 constexpr const char* kKeyFileHelp =
-    "File whose first line is the key ('-': standard input); default: the DefaultKey setting";
+    "File whose first line is the key ('-': standard\ninput); default: the DefaultKey setting";
 
-constexpr const char* kExitStatuses =
+constexpr const char* kUsageHint = "Try 'tollvane-cli --help' for more information.\n";
+
+// The statuses of each command, in its --help.
+constexpr const char* kGenerateStatuses =
     "Exit status:\n"
-    "  0   the run ended with \"# Done ! \" and logged nothing else (decrypt: done)\n"
-    "  1   the run ended with \"# Done ! \" after logging messages (rejected lines,\n"
-    "      existing files, files that could not be written)\n"
+    "  0   the run ended with \"# Done ! \" and logged nothing else\n"
+    "  1   the run logged messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, a DES file could not\n"
-    "      be created, or decrypt failed\n"
+    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
+    "      file could not be created\n"
     "  64  a usage error\n"
-    "  78  the settings file cannot be used (its path and the reason on standard error)";
+    "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
+    "  78  the settings file cannot be used (its path and why, on standard error)";
 
-void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::string& method) {
+constexpr const char* kCheckStatuses =
+    "Exit status (the one generate would have):\n"
+    "  0   the run would log nothing but \"# Done ! \"\n"
+    "  1   the run would log messages about its input: rejected lines, existing files\n"
+    "  2   the run could not do its job: the template or the MAC list could not be\n"
+    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
+    "      file could not be created\n"
+    "  64  a usage error\n"
+    "  74  a device file could not be written (no cipher or RC4)\n"
+    "  78  the settings file cannot be used (its path and why, on standard error)";
+
+constexpr const char* kDecryptStatuses =
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   the input or the output failed, the key was wrong, or the file is in no\n"
+    "      valid format\n"
+    "  64  a usage error\n"
+    "  78  the settings file cannot be used (its path and why, on standard error)";
+
+constexpr const char* kTopFooter =
+    "Run 'tollvane-cli COMMAND --help' for a command's options and exit statuses.";
+
+// The options a command cannot run without. The parser is not told: an
+// unknown option is reported before a missing one.
+struct TRequired {
+  CLI::App* Command;
+  std::vector<CLI::Option*> Options;
+};
+
+void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::string& method,
+                        TRequired& required) {
   TGenerationSettings& settings = options.Settings;
-  command.add_option("--template", settings.TemplatePath, "Standard configuration file")
-      ->type_name("FILE")
-      ->required();
-  command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
-      ->type_name("FILE")
-      ->required();
-  const std::vector<std::string> methods = MethodNames(false);
+  required.Command = &command;
+  required.Options.push_back(
+      command.add_option("--template", settings.TemplatePath, "Standard configuration file")
+          ->type_name("FILE"));
+  required.Options.push_back(
+      command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
+          ->type_name("FILE"));
   command.add_option("--method", method, "Encryption of the device files (default des)")
-      ->type_name(NameChoice(methods))
-      ->check(CLI::IsMember(methods).description(""));
+      ->type_name(NameChoice(MethodNames(false)));
   command.add_option("--prefix", settings.FilePrefix, "Text put in front of every file name")
       ->type_name("TEXT");
   command.add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
-  command.add_flag("--quiet", options.Quiet, "Print only the log's messages, on standard error");
+  command.add_flag("-q,--quiet", options.Quiet,
+                   "Print only the log's messages, on standard error");
   command.add_flag("--summary", options.Summary,
-                   "Count files written (with --update: updated and unchanged too), lines "
-                   "rejected and files existing, on standard error");
+                   "Count the files written (with --update: updated and\n"
+                   "unchanged too), lines rejected, files not written and\n"
+                   "files existing, on standard error");
   command
       .add_option("--output-dir", settings.OutputFolder,
-                  "Folder for the device files (default: the template's folder)")
+                  "Folder for the device files (default: the template's\nfolder)")
       ->type_name("DIR");
   command.add_flag("--update", options.Update,
-                   "Replace device files whose bytes differ, atomically; leave equal ones");
+                   "Replace device files whose bytes differ, atomically;\nleave equal ones");
 }
 
 // Throws TUsageError for what the parser cannot see: the template from
@@ -91,6 +129,87 @@ void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::
   }
 }
 
+// The method named `value`; throws TUsageError unless it is one of the
+// methods (with `ciphersOnly`, one with a cipher).
+TEncryptionMethod MethodOf(const std::string& value, bool ciphersOnly) {
+  const std::vector<std::string> allowed = MethodNames(ciphersOnly);
+  if (std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
+    throw TUsageError{"--method: unknown method '" + value + "' (" + NameChoice(allowed, ", ") +
+                      ")"};
+  }
+  return FindMethod(value)->Method;
+}
+
+std::vector<std::string> OptionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+// The first argument that no command or option took, in the tool's words.
+void CheckLeftOvers(const CLI::App& app, const CLI::App* command) {
+  const CLI::App& scope = command != nullptr ? *command : app;
+  std::vector<std::string> left = command != nullptr ? command->remaining() : app.remaining();
+  if (left.empty() && command != nullptr) left = app.remaining();
+  if (left.empty()) return;
+  std::string given = left.front();
+  if (given.starts_with("-")) {
+    given = given.substr(0, given.find('='));
+    throw TUsageError{UnknownOptionText(given, OptionNames(scope))};
+  }
+  if (command == nullptr) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+    commands.push_back("help");
+    throw TUsageError{UnknownCommandText(given, commands)};
+  }
+  throw TUsageError{"unexpected argument '" + given + "'"};
+}
+
+void CheckRequired(const std::vector<TRequired>& commands) {
+  for (const TRequired& required : commands) {
+    if (!*required.Command) continue;
+    for (const CLI::Option* option : required.Options) {
+      if (option->count() == 0) {
+        throw TUsageError{required.Command->get_name() + ": " + option->get_name() +
+                          " is required"};
+      }
+    }
+  }
+}
+
+// What the parser said, in the tool's words.
+std::string ParseErrorText(const CLI::ParseError& e) {
+  std::string text = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    // "--method: 1 required TEXT missing", "Expected exactly 1 arguments to --method, ..."
+    const std::size_t start = text.find("-");
+    const std::size_t end = text.find_first_of(":, ", start);
+    if (start != std::string::npos) {
+      return "option " + text.substr(start, end - start) + " needs a value";
+    }
+  }
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
+// "help" and "help COMMAND" mean "--help" and "COMMAND --help".
+void RewriteHelpCommand(std::vector<std::string>& arguments, const CLI::App& app) {
+  if (arguments.size() < 2 || arguments[1] != "help") return;
+  arguments.erase(arguments.begin() + 1);
+  if (arguments.size() > 1) {
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands({})) commands.push_back(sub->get_name());
+    if (std::find(commands.begin(), commands.end(), arguments[1]) == commands.end()) {
+      throw TUsageError{UnknownCommandText(arguments[1], commands)};
+    }
+  }
+  arguments.insert(arguments.begin() + std::min<std::size_t>(arguments.size(), 2), "--help");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,66 +219,92 @@ int main(int argc, char** argv) {
   // writes fail; the run still finishes every device file and says so.
   IgnoreWriteSignals();
   std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-  std::vector<char*> utf8Argv;
-  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
 
   CLI::App app{"Writes one configuration file per IP telephone from a template and a MAC list."};
   app.name("tollvane-cli");
-  app.set_version_flag("--version", "tollvane-cli " TOLLVANE_VERSION);
-  app.require_subcommand(1);
-  app.footer(kExitStatuses);
+  app.set_version_flag("-V,--version", "tollvane-cli " TOLLVANE_VERSION);
+  app.allow_extras();
+  app.footer(kTopFooter);
+  app.get_formatter()->column_width(26);
+  std::vector<TRequired> required;
 
   TGenerateOptions generate;
   std::string generateMethod(MethodRow(emDES).Name);
   bool dryRun = false;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write the device files and print the run's log");
-  AddGenerateOptions(*generateCommand, generate, generateMethod);
+  AddGenerateOptions(*generateCommand, generate, generateMethod, required.emplace_back());
   generateCommand->add_flag("-n,--dry-run", dryRun, "Write nothing: the same as check");
-  generateCommand->footer(kExitStatuses);
+  generateCommand->footer(kGenerateStatuses);
 
   TGenerateOptions check;
   std::string checkMethod(MethodRow(emDES).Name);
   CLI::App* checkCommand =
-      app.add_subcommand("check", "Print the log that generate would print, writing nothing");
-  AddGenerateOptions(*checkCommand, check, checkMethod);
+      app.add_subcommand("check", "Print the log generate would print, writing nothing");
+  AddGenerateOptions(*checkCommand, check, checkMethod, required.emplace_back());
+  bool checkDryRun = false;  // check never writes: taken for generate -n's sake
+  checkCommand->add_flag("-n,--dry-run", checkDryRun, "Accepted as in generate -n; check never\nwrites");
   CLI::Option* checkUpdate = checkCommand->get_option("--update");
   checkCommand
       ->add_flag("--list-changes", check.ListChanges,
-                 "With --update: list the device files to be updated, on standard error")
+                 "With --update: list the device files to be updated,\non standard error")
       ->needs(checkUpdate);
   checkCommand
       ->add_flag("--orphans", check.Orphans,
-                 "With --update: list the device files in the output folder that the list "
+                 "With --update: list the device files in the output\nfolder that the list "
                  "does not name, on standard error")
       ->needs(checkUpdate);
-  checkCommand->footer(kExitStatuses);
+  checkCommand->footer(kCheckStatuses);
 
   TDecryptOptions decrypt;
   std::string decryptMethod;
   CLI::App* decryptCommand =
-      app.add_subcommand("decrypt", "Turn one encrypted device file back into its plain bytes");
-  const std::vector<std::string> ciphers = MethodNames(true);
-  decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
-      ->type_name(NameChoice(ciphers))
-      ->required()
-      ->check(CLI::IsMember(ciphers).description(""));
+      app.add_subcommand("decrypt", "Turn one encrypted device file back into plain text");
+  TRequired& decryptRequired = required.emplace_back();
+  decryptRequired.Command = decryptCommand;
+  decryptRequired.Options.push_back(
+      decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
+          ->type_name(NameChoice(MethodNames(true))));
   decryptCommand->add_option("--key-file", decrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
-  decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard input)")
-      ->type_name("FILE")
-      ->required();
-  decryptCommand->add_option("-o,--output", decrypt.Output, "Write here instead of standard output")
+  decryptRequired.Options.push_back(
+      decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard\ninput)")
+          ->type_name("FILE"));
+  decryptCommand
+      ->add_option("-o,--output", decrypt.Output, "Write here ('-' or none: standard output)")
       ->type_name("FILE");
-  decryptCommand->add_flag("--force", decrypt.Force, "Replace OUTPUT if it exists");
-  decryptCommand->footer(kExitStatuses);
+  decryptCommand->add_flag("--force", decrypt.Force, "Replace the output file if it exists");
+  decryptCommand->footer(kDecryptStatuses);
+
+  for (CLI::App* command : app.get_subcommands({})) {
+    command->allow_extras();
+    command->get_formatter()->column_width(26);
+  }
 
   try {
-    app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+    RewriteHelpCommand(arguments, app);
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+    try {
+      app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+    } catch (const CLI::Success&) {
+      throw;
+    } catch (const CLI::ParseError& e) {
+      // An unknown name explains a failure better than what followed it.
+      CheckLeftOvers(app, app.get_subcommands().empty() ? nullptr : app.get_subcommands().front());
+      throw TUsageError{ParseErrorText(e)};
+    }
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
+    if (chosen.empty()) throw TUsageError{"a command is required: generate, check or decrypt"};
+    CheckRequired(required);
+    if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
+    if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
+    if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, true);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
-  } catch (const CLI::ParseError& e) {
-    PrintError(e.what());
-    std::fprintf(stderr, "Try 'tollvane-cli --help' for more information.\n");
+  } catch (const TUsageError& e) {
+    PrintError(e.Message);
+    std::fputs(kUsageHint, stderr);
     return kExitUsage;
   }
 
@@ -167,16 +312,14 @@ int main(int argc, char** argv) {
     if (*generateCommand || *checkCommand) {
       const bool isCheck = *checkCommand || dryRun;
       TGenerateOptions& options = *checkCommand ? check : generate;
-      const std::string& method = *checkCommand ? checkMethod : generateMethod;
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
-      options.Settings.Method = FindMethod(method)->Method;
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
     }
     CheckStandardInput({{"--key-file", &decrypt.KeyFile}, {"INPUT", &decrypt.Input}});
-    decrypt.Method = FindMethod(decryptMethod)->Method;
+    if (decrypt.Output == "-") decrypt.Output.clear();
     return RunDecrypt(decrypt);
   } catch (const TUsageError& e) {
     PrintError(e.Message);

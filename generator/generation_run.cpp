@@ -82,11 +82,11 @@ TOutcomeRow RowOf(TWriteStatus status) {
     case wsUnchanged:
       return {&TGenerationSummary::FilesUnchanged, reUnchanged};
     case wsFailed:
-      return {&TGenerationSummary::LinesRejected, reFailed};
+      return {&TGenerationSummary::FilesFailed, reFailed};
     case wsTooLong:
       return {&TGenerationSummary::LinesRejected, reTooLong};
   }
-  return {&TGenerationSummary::LinesRejected, reFailed};
+  return {&TGenerationSummary::FilesFailed, reFailed};
 }
 
 void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {

@@ -35,12 +35,13 @@ namespace tollvane {
 struct TGenerationSummary {
   bool Completed = false;  // ended with "# Done ! " (not aborted)
   int FilesWritten = 0;
-  int LinesRejected = 0;   // parse errors and files that could not be written
+  int LinesRejected = 0;   // parse errors and texts too long for the cipher
+  int FilesFailed = 0;     // device files that could not be written (the disk refused)
   int FilesExisting = 0;   // entries refused because their file exists
   int FilesUpdated = 0;    // older device files replaced (updating store)
   int FilesUnchanged = 0;  // device files that held the right bytes already (updating store)
   int InputsMissing = 0;   // the template or the MAC list could not be read
-  int Messages() const { return LinesRejected + FilesExisting + InputsMissing; }
+  int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
 
 enum TRunEventKind {

@@ -87,7 +87,7 @@ TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
       Cli({"generate", "--template", dir.File("Standardcfg.dat"), "--maclist",
            dir.File("BLOCKLIST.TXT"), "--method", "none", "--prefix", "p-", "--summary"});
   EXPECT_EQ(run.out, "Total 2 files created\r\n# Done ! ");
-  EXPECT_EQ(run.err, "2 files written, 0 lines rejected, 0 files existed\n");
+  EXPECT_EQ(run.err, "2 files written, 0 lines rejected, 0 files not written, 0 files existed\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.File("p-0004F2C0FFEE.dat")));
 

@@ -161,7 +161,7 @@ TEST_F(CliConventionsTest, CheckForeseesNamesTooLongAsGenerateMeetsThem) {
                                ErrorText(ENAMETOOLONG) + "\n";
     EXPECT_TRUE(check.err.starts_with(reason)) << check.err;
     EXPECT_EQ(generate.err, reason);
-    EXPECT_EQ(generate.status, method == "des" ? 2 : 1);
+    EXPECT_EQ(generate.status, method == "des" ? 2 : 74);
   }
   EXPECT_EQ(DeviceFiles(), std::vector<std::string>{});
 }
@@ -206,25 +206,137 @@ TEST_F(CliConventionsTest, DryRunIsCheckAndCheckTakesEveryOptionOfGenerate) {
   EXPECT_EQ(DeviceFiles(), std::vector<std::string>{});
 }
 
-TEST_F(CliConventionsTest, HelpNamesItsPlaceholdersAndEndsWithTheExitStatuses) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"generate", "--help"}, {"check", "--help"}, {"decrypt", "--help"}}) {
-    const TProcessResult r = Cli(args);
+TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> statuses;  // the status lines, in order; none for the top level
+  } cases[] = {
+      {{"--help"}, {}},
+      {{"help"}, {}},
+      {{"generate", "--help"}, {"0", "1", "2", "64", "74", "78"}},
+      {{"help", "generate"}, {"0", "1", "2", "64", "74", "78"}},
+      {{"check", "--help"}, {"0", "1", "2", "64", "74", "78"}},
+      {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
+  };
+  const std::string top = Cli({"--help"}).out;
+  for (const auto& c : cases) {
+    const TProcessResult r = Cli(c.args);
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(
-        r.out.ends_with("  78  the settings file cannot be used (its path and the reason on "
-                        "standard error)\n"))
-        << r.out;
-    if (args.size() == 2 && args[0] != "decrypt") {
-      for (const std::string placeholder :
-           {"--template FILE", "--maclist FILE", "--prefix TEXT", "--key-file FILE"}) {
+    std::vector<std::string> statuses;
+    bool inStatuses = false;
+    for (std::size_t at = 0, end; at < r.out.size(); at = end + 1) {
+      end = r.out.find('\n', at);
+      const std::string line = r.out.substr(at, end - at);
+      EXPECT_LE(line.size(), 80u) << line;
+      if (line.starts_with("Exit status")) {
+        inStatuses = true;
+      } else if (inStatuses && line.size() > 4 && line[2] != ' ') {
+        statuses.push_back(line.substr(2, line.find(' ', 2) - 2));
+      }
+    }
+    EXPECT_EQ(statuses, c.statuses) << r.out;
+    if (c.args.front() == "help" && c.args.size() == 1) {
+      EXPECT_EQ(r.out, top);
+    }
+    if (c.args.back() == "generate" || c.args.front() == "check") {
+      for (const std::string placeholder : {"--template FILE", "--maclist FILE", "--prefix TEXT",
+                                            "--key-file FILE", "-q,--quiet", "-n,--dry-run"}) {
         EXPECT_NE(r.out.find(placeholder), std::string::npos) << placeholder;
       }
     }
+    if (c.args.front() == "decrypt") {
+      EXPECT_NE(r.out.find("-o,--output FILE"), std::string::npos);
+    }
   }
-  const TProcessResult usage = Cli({"generate", "--template", "x", "--maclist", "y", "--bogus"});
-  EXPECT_EQ(usage.status, 64);
-  EXPECT_TRUE(usage.err.starts_with("tollvane-cli: ")) << usage.err;
+  EXPECT_EQ(Cli({"help", "generate"}).out, Cli({"generate", "--help"}).out);
+  EXPECT_EQ(Cli({"-V"}).out, Cli({"--version"}).out);
+}
+
+// One line in the tool's own voice, then the hint; an unknown name comes
+// before a missing option; nothing is written.
+TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
+  const std::string t = dir.File("Standardcfg.dat");
+  const std::string m = dir.File("MACLIST.TXT");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"gen"}, "unknown command 'gen' (did you mean 'generate'?)"},
+      {{"chekc", "--template", t}, "unknown command 'chekc' (did you mean 'check'?)"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
+      {{}, "a command is required: generate, check or decrypt"},
+      {{"generate", "--bogus"}, "unknown option '--bogus'"},
+      {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
+                                                  "'--template'?)"},
+      {{"generate", "--template", t, "--maclist", m, "--key=Fjord572"}, "unknown option '--key' (did you mean '--key-file'?)"},
+      {{"decrypt", "--method", "des", "a", "b"}, "unexpected argument 'b'"},
+      {{"generate", "--maclist", m}, "generate: --template is required"},
+      {{"decrypt", "--method", "rc4"}, "decrypt: INPUT is required"},
+      {{"generate", "--template", t, "--maclist", m, "--method"}, "option --method needs a value"},
+      {{"check", "--template", t, "--maclist", m, "--method", "aes"},
+       "--method: unknown method 'aes' (des, rc4, none)"},
+      {{"decrypt", "--method", "none", t}, "--method: unknown method 'none' (des, rc4)"},
+  };
+  for (const auto& c : cases) {
+    const TProcessResult r = Cli(c.args);
+    EXPECT_EQ(r.status, 64) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tollvane-cli: " + c.message + "\nTry 'tollvane-cli --help' for more information.\n");
+  }
+  EXPECT_EQ(DeviceFiles(), std::vector<std::string>{});
+}
+
+// A device file the disk refused is status 74, counted apart from rejected
+// lines; a text too long for the cipher is a rejected line.
+TEST_F(CliConventionsTest, FilesNotWrittenAreStatus74AndCountedApart) {
+  const std::string t = dir.File("Standardcfg.dat");
+  dir.Write("one.txt", "0004F2000001,A,1,1,p\nnot a phone\n0004F2000001,A,1,1,p\n");
+  const struct {
+    std::string command;
+    std::string method;
+    std::vector<std::string> more;
+    std::string summary;
+    int status;
+  } cases[] = {
+      {"check", "none", {}, "1 file to write, 1 line rejected, 0 files cannot be written, 1 file "
+                            "exists", 1},
+      {"generate", "rc4", {}, "1 file written, 1 line rejected, 0 files not written, 1 file "
+                              "existed", 1},
+      {"check", "none", {"--output-dir", dir.File("gone")}, "0 files to write, 1 line rejected, "
+                                                            "2 files cannot be written, 0 files exist",
+       74},
+      {"generate", "none", {"--output-dir", dir.File("gone")}, "0 files written, 1 line rejected, "
+                                                               "2 files not written, 0 files existed",
+       74},
+      {"generate", "rc4", {"--output-dir", dir.File("gone"), "--update"},
+       "0 files written, 0 updated, 0 unchanged, 1 line rejected, 2 files not written, 0 files "
+       "existed", 74},
+      {"check", "rc4", {"--output-dir", dir.File("gone"), "--update"},
+       "0 to write, 0 to update, 0 unchanged, 1 line rejected, 2 files cannot be written, 0 files "
+       "exist", 74},
+  };
+  for (const auto& c : cases) {
+    auto args = Args(c.command, t, dir.File("one.txt"), c.method);
+    args.push_back("--summary");
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const TProcessResult r = Cli(args);
+    SCOPED_TRACE(c.command + " " + c.method + " " + (c.more.empty() ? "" : c.more.back()));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(("\n" + r.err).find("\n" + c.summary + "\n"), std::string::npos) << r.err;
+    fs::remove(dir.File("0004F2000001.dat"));
+  }
+  // Too long for RC4: a rejected line, status 1.
+  dir.Write("big.cfg", std::string(30000, 'x') + "\n");
+  auto args = Args("generate", dir.File("big.cfg"), dir.File("one.txt"), "rc4");
+  args.push_back("--summary");
+  const TProcessResult tooLong = Cli(args);
+  EXPECT_EQ(tooLong.status, 1);
+  EXPECT_TRUE(tooLong.err.ends_with(
+      "0 files written, 3 lines rejected, 0 files not written, 0 files existed\n"))
+      << tooLong.err;
 }
 
 }  // namespace

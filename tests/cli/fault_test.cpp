@@ -147,7 +147,7 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
       EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail + CannotCreate(3, 3) +
                              CannotCreate(5, 5) + kDone);
       EXPECT_EQ(run.err, Reason(3, "File too large") + Reason(5, "File too large"));
-      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.status, 74);
       for (int i : {1, 4, 6}) expected[TestMac(i) + ".dat"];
     }
     const auto after = Snapshot(out);
@@ -193,7 +193,7 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
   const auto before = Snapshot(out);
 
   const TChildResult run = Generate("none");
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 74);
   // Which phones fit depends on the file system's accounting; the log must
   // name exactly those that did not, and those that did must be whole.
   std::string log;
@@ -248,7 +248,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
                              CannotCreate(3, 3) + kDone)
           << method;
       EXPECT_EQ(run.err, Reason(1, reason) + Reason(3, reason)) << method;
-      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.status, 74);
     }
   }
   EXPECT_EQ(Snapshot(out), before);

@@ -189,19 +189,19 @@ TEST_F(KeySourceTest, KeyFilesFollowTheOneKeyRule) {
       {"CR LF, second line ignored", "Tr33top\r\nother\n", "Tr33top", ""},
       {"UTF-8 passwörd", "passw\xC3\xB6rd\n", "passw\xF6rd", ""},
       {"Latin-1 passwörd", "passw\xF6rd\n", "passw\xF6rd", ""},
-      {"empty first line", "\nTr33top\n", "", "the key in @ is empty"},
-      {"CR LF alone", "\r\n", "", "the key in @ is empty"},
-      {"empty file", "", "", "the key in @ is empty"},
-      {"standard input, empty line", "\n", "", "the key in standard input is empty", true},
-      {"9 characters", "Tr33top99\n", "", "the key in @ is longer than 8 characters"},
-      {"9 UTF-8 characters", "passw\xC3\xB6rds\n", "", "the key in @ is longer than 8 characters"},
-      {"beyond Latin-1", "k\xE2\x82\xACy\n", "", "the key in @ holds a character beyond Latin-1"},
+      {"empty first line", "\nTr33top\n", "", "@: the key is empty"},
+      {"CR LF alone", "\r\n", "", "@: the key is empty"},
+      {"empty file", "", "", "@: the key is empty"},
+      {"standard input, empty line", "\n", "", "standard input: the key is empty", true},
+      {"9 characters", "Tr33top99\n", "", "@: the key is longer than 8 characters"},
+      {"9 UTF-8 characters", "passw\xC3\xB6rds\n", "", "@: the key is longer than 8 characters"},
+      {"beyond Latin-1", "k\xE2\x82\xACy\n", "", "@: the key holds a character beyond Latin-1"},
       {"larger than 4 KiB", "Tr33top\n" + std::string(4089, '#'), "",
-       "cannot read key file @: larger than 4 KiB"},
+       "@: larger than 4 KiB"},
       {"4 KiB", "Tr33top\n" + std::string(4088, '#'), "Tr33top", ""},
       {"standard input, UTF-8", "passw\xC3\xB6rd\r\nrest", "passw\xF6rd", "", true},
       {"standard input, no line end in 4 KiB", std::string(5000, 'k'), "",
-       "cannot read key file standard input: larger than 4 KiB", true},
+       "standard input: larger than 4 KiB", true},
   };
   for (const TKeyFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +232,7 @@ TEST_F(KeySourceTest, KeyFileMustBeARegularFile) {
   for (const std::string& path : {std::string("/dev/zero"), dir.File("fifo"), dir.File("")}) {
     const TProcessResult r = Cli({"decrypt", "--method", "rc4", "--key-file", path, device});
     EXPECT_EQ(r.status, 64) << path;
-    EXPECT_EQ(r.err, "tollvane-cli: cannot read key file " + path + ": " +
+    EXPECT_EQ(r.err, "tollvane-cli: " + path + ": " +
                          (path == dir.File("") ? "Is a directory" : "not a regular file") + "\n");
   }
 }
@@ -256,11 +256,11 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
       {{"generate", "--method", "des", "--key-file", dir.File("preset.key")}, kPresetWarning},
       {{"generate", "--method", "des", "--key-file", dir.File("weak.key")}, kWeakWarning},
       {{"check", "--method", "des", "--key-file", dir.File("semi-weak.key")},
-       kWeakWarning + "0 files to write, 0 lines rejected, 0 files exist\n"
+       kWeakWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
                       "No MAC address occurs more than once.\n"},
       {{"generate", "--method", "rc4", "--key-file", dir.File("weak.key")}, ""},
       {{"check", "--method", "des", "--quiet"},
-       kPresetWarning + "0 files to write, 0 lines rejected, 0 files exist\n"
+       kPresetWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
                         "No MAC address occurs more than once.\n"},
       {{"generate", "--method", "none"}, ""},
       {{"generate", "--method", "des", "--key-file", dir.File("good.key")}, ""},

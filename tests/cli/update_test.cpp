@@ -204,12 +204,12 @@ TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehan
                       static_cast<int>(updated.size()), static_cast<int>(unchanged.size()));
         return std::string(text);
       };
-      EXPECT_EQ(check.err, counts("%d to write, %d to update, %d unchanged, 0 lines rejected, 3 "
-                                  "files exist\n") +
+      EXPECT_EQ(check.err, counts("%d to write, %d to update, %d unchanged, 0 lines rejected, 0 "
+                                  "files cannot be written, 3 files exist\n") +
                                changes + "MAC address " + TestMac(2) +
                                " has 2 entries in the list\n");
       EXPECT_EQ(generate.err, counts("%d files written, %d updated, %d unchanged, 0 lines "
-                                     "rejected, 3 files existed\n"));
+                                     "rejected, 0 files not written, 3 files existed\n"));
       // The folder and the link are never replaced.
       EXPECT_TRUE(fs::is_directory(fs::symlink_status(Path(5))));
       EXPECT_TRUE(fs::is_empty(Path(5)));
@@ -334,8 +334,8 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
     EXPECT_EQ(rerun.out, kDone);
     EXPECT_EQ(rerun.err, "0 files written, " + std::to_string(kPhones - done) + " updated, " +
                              std::to_string(done) +
-                             " unchanged, 0 lines rejected, 0 files "
-                             "existed\n");
+                             " unchanged, 0 lines rejected, 0 files not "
+                             "written, 0 files existed\n");
     EXPECT_EQ(rerun.status, 0);
     checkFolder();
     EXPECT_EQ(renewed.size(), static_cast<std::size_t>(kPhones));
@@ -398,7 +398,7 @@ TEST_F(UpdateCliTest, MissingOutputFolderIsReportedPerFile) {
         EXPECT_EQ(run.err, "tollvane-cli: " + missing + "/" + TestMac(1) +
                                ".dat: No such file or directory\ntollvane-cli: " + missing + "/" +
                                TestMac(2) + ".dat: No such file or directory\n");
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 74);
       }
       EXPECT_EQ(check.out, run.out);
       EXPECT_EQ(check.status, run.status);
@@ -429,7 +429,8 @@ TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {
   const TProcessResult check = Cli(args);
   EXPECT_EQ(check.out, kDone);
   EXPECT_EQ(check.err,
-            "0 to write, 0 to update, 2 unchanged, 0 lines rejected, 0 files exist\n"
+            "0 to write, 0 to update, 2 unchanged, 0 lines rejected, 0 files cannot be "
+            "written, 0 files exist\n"
             "No MAC address occurs more than once.\n"
             "Device file " +
                 dir.File("devices/p-" + TestMac(3) + ".dat") +
@@ -459,9 +460,11 @@ TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
   auto args = Args("check", "none", more);
   args.push_back("--orphans");
   const TProcessResult check = Cli(args);
-  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
+            "written, 0 files exist\n"
                        "No MAC address occurs more than once.\n"
-                       "Device file " + (out / "sub" / ("p-" + TestMac(2) + ".dat")).string() +
+                       // The prefix keeps the divider it was written with.
+                       "Device file " + (out / ("sub/p-" + TestMac(2) + ".dat")).string() +
                            " is not in the list\n");
   EXPECT_EQ(check.status, 0);
 }
@@ -478,7 +481,8 @@ TEST_F(UpdateCliTest, OrphansAreNotListedAfterARunCutShort) {
   const TProcessResult check = Cli(args);
   EXPECT_EQ(check.out, Line(5, " >>> MAC address contain non digital character !!!\r\n"));
   EXPECT_EQ(check.err,
-            "1 to write, 0 to update, 0 unchanged, 1 lines rejected, 0 files exist (run aborted)\n"
+            "1 to write, 0 to update, 0 unchanged, 1 line rejected, 0 files cannot be "
+            "written, 0 files exist (run aborted)\n"
             "No MAC address occurs more than once.\n"
             "The run was cut short: device files outside the list are not listed.\n");
   EXPECT_EQ(check.status, 2);
@@ -542,7 +546,8 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
     const TProcessResult orphans =
         cli("check", method, "upper.txt", {"--update", "--orphans"});
     EXPECT_EQ(orphans.err,
-              "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files exist\n"
+              "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
+            "written, 0 files exist\n"
               "No MAC address occurs more than once.\nNo device file outside the list.\n")
         << method;
   }

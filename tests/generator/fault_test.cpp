@@ -93,7 +93,8 @@ TEST_F(FaultTest, OutputFolderThatDoesNotExist) {
                                  "Line parse error on line:3 >>> Cannot create file " +
                                  dir.File("gone/001122AABBCD.dat") + " !!!\r\n" + kDone);
     EXPECT_TRUE(summary.Completed);
-    EXPECT_EQ(summary.LinesRejected, 2);
+    EXPECT_EQ(summary.FilesFailed, 2);
+    EXPECT_EQ(summary.LinesRejected, 0);
   }
   // The DES step raises its exception at the first device: the run ends there.
   try {

@@ -151,7 +151,8 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
                             "Line parse error on line:2 >>> Cannot create file " +
                             dir.File("001122AABBCD.dat") + " !!!\r\n# Done ! \r\n");
   EXPECT_TRUE(summary.Completed);
-  EXPECT_EQ(summary.LinesRejected, 2);
+  EXPECT_EQ(summary.FilesFailed, 2);
+  EXPECT_EQ(summary.LinesRejected, 0);
 }
 
 // Records the run's events as one line of text each.

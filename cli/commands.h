@@ -15,6 +15,9 @@ struct TGenerateOptions {
   bool Update = false;       // replace device files whose bytes differ, leave equal ones
   bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
   bool Orphans = false;      // check --update: the device files that the list does not name
+  bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
+  std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
+  bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
 };
 
 // Runs the generation and writes its log to standard output.
@@ -35,5 +38,9 @@ struct TDecryptOptions {
 
 // Turns one encrypted device file back into its plain bytes.
 int RunDecrypt(const TDecryptOptions& options);
+
+// Turns one plain device file (as generate --method none writes it) into the
+// device file of a cipher: the very bytes generate writes for that entry.
+int RunEncrypt(const TDecryptOptions& options);
 
 }  // namespace tollvane::cli

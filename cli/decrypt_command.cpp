@@ -42,6 +42,31 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
   return bytes;
 }
 
+// The device file of the plain text in `input` ("-": standard input), which
+// must otherwise be a regular file: the method's first line (RC4: "$TXT"), the
+// text, padded and encrypted, exactly as generate writes it. The text is read
+// only up to the most the method takes.
+std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
+                             std::string_view keyText) {
+  const std::string name = input == "-" ? "standard input" : input;
+  const TMethodRow& row = MethodRow(method);
+  const std::size_t limit = row.TextLimit - row.TextHeader.size();
+  int error = 0;
+  const TFileHandle file =
+      input == "-" ? OpenStandardInput(error) : OpenRegularFileForReading(input, error);
+  if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, name);
+  std::string plain;
+  error = ReadToEnd(file.Get(), plain, limit);
+  std::string text(row.TextHeader);
+  text += plain;
+  if (error == EFBIG || (error == 0 && !TDeviceFile::Encode(method, text, keyText))) {
+    throw ECipherException("the configuration is too long for " + std::string(row.DisplayName) +
+                           " encryption (max " + std::to_string(limit) + " bytes)");
+  }
+  if (error != 0) throw EStreamError(ErrorText(error), error, name);
+  return text;
+}
+
 void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
   if (options.Output.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
@@ -67,27 +92,43 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
 
 }  // namespace
 
-int RunDecrypt(const TDecryptOptions& options) {
+namespace {
+
+// Reads the key, turns the input into the output with `transform`, and writes
+// it: all or nothing, never over an existing file without --force.
+int RunCipherCommand(const TDecryptOptions& options,
+                     std::string (*transform)(const std::string&, TEncryptionMethod,
+                                              std::string_view)) {
   const std::string keyText = ReadKeyText(options.KeyFile);
   WarnIfWeakKey(keyText, options.Method);
   if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
     PrintFailure(options.Output, "exists already; use --force to replace it");
     return kExitFailed;
   }
-  std::string plain;
+  std::string bytes;
   try {
-    plain = DecryptDeviceFile(options.Input, options.Method, keyText);
+    bytes = transform(options.Input, options.Method, keyText);
   } catch (const Exception& e) {
     PrintException(e, options.Input == "-" ? "standard input" : options.Input);
     return kExitFailed;
   }
   try {
-    WriteOutput(options, plain);
+    WriteOutput(options, bytes);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitFailed;
   }
   return kExitClean;
+}
+
+}  // namespace
+
+int RunDecrypt(const TDecryptOptions& options) {
+  return RunCipherCommand(options, DecryptDeviceFile);
+}
+
+int RunEncrypt(const TDecryptOptions& options) {
+  return RunCipherCommand(options, EncryptPlainFile);
 }
 
 }  // namespace tollvane::cli

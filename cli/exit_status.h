@@ -7,6 +7,7 @@ namespace tollvane::cli {
 
 inline constexpr int kExitClean = 0;     // the run ended with "# Done ! " and logged nothing else
 inline constexpr int kExitMessages = 1;  // the run ended with "# Done ! " after logging messages
+inline constexpr int kExitChanged = 3;   // --detailed-exitcodes: files changed, no messages
 inline constexpr int kExitFailed = 2;    // cut short: aborted, an exception, a failed decrypt
 inline constexpr int kExitUsage = 64;    // a usage error
 inline constexpr int kExitWriteFailed = 74;  // a device file could not be written; the run went on

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/json_report.h"
 #include "cli/key_source.h"
 #include "cli/messages.h"
 #include "cli/stream_log.h"
@@ -18,6 +19,13 @@
 #include "generator/orphan_files.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
+
+#ifdef _WIN32
+#include "platform/windows_files.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tollvane::cli {
 
@@ -71,9 +79,11 @@ struct TEntryRecords {
 // what `records` asks for.
 class TCommandObserver final : public TGenerationObserver {
  public:
-  TCommandObserver(bool quiet, TEntryRecords records) : quiet_(quiet), records_(records) {}
+  TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json)
+      : quiet_(quiet), records_(records), json_(json) {}
 
   void OnEvent(const TRunEvent& event) override {
+    if (json_ != nullptr) json_->OnEvent(event);
     if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
     PrintReason(event);
     if (!IsEntry(event.Kind)) return;
@@ -130,6 +140,7 @@ class TCommandObserver final : public TGenerationObserver {
 
   bool quiet_;
   TEntryRecords records_;
+  TJsonReport* json_;
   // Per MAC address in one case: its first spelling and its number of entries.
   std::map<std::string, std::pair<std::string, int>> entries_;
   std::vector<std::string> changes_;
@@ -168,12 +179,56 @@ TGenerationSettings SettingsOf(const TGenerateOptions& options) {
   return settings;
 }
 
+// Where the log goes: standard output, a --log file, or nowhere (quiet, or
+// JSON on standard output). A --log file is replaced, 0600 when created.
+class TLogTarget {
+ public:
+  explicit TLogTarget(const TGenerateOptions& options) {
+    if (!options.LogFile.empty()) {
+      file_ = OpenLogFile(options.LogFile, error_);
+      stream_ = file_;
+      name_ = options.LogFile;
+    } else if (!options.Quiet && !options.Json) {
+      stream_ = stdout;
+    }
+  }
+  ~TLogTarget() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  TLogTarget(const TLogTarget&) = delete;
+  TLogTarget& operator=(const TLogTarget&) = delete;
+
+  int Error() const { return error_; }
+  std::FILE* Stream() const { return stream_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  static std::FILE* OpenLogFile(const std::string& path, int& error) {
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(windows::WideFromUtf8(path).c_str(), L"wb");
+#else
+    // Not through a symbolic link; 0600 when created, for the log repeats the list.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (fd >= 0 && file == nullptr) ::close(fd);
+#endif
+    error = file == nullptr ? errno : 0;
+    return file;
+  }
+
+  std::FILE* file_ = nullptr;
+  std::FILE* stream_ = nullptr;
+  int error_ = 0;
+  std::string name_ = "standard output";
+};
+
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
 // only its messages to standard error). Nothing when an error cut the run
 // short or its log could not be written; the reason is on standard error then.
 std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
-                                      TDeviceFileStore& store, TCommandObserver& observer) {
-  TStreamGenerationLog log(quiet ? nullptr : stdout);
+                                      const TLogTarget& target, TDeviceFileStore& store,
+                                      TCommandObserver& observer) {
+  TStreamGenerationLog log(target.Stream());
   TGenerationSummary result;
   try {
     result = GenerateConfigurations(settings, log, store, &observer);
@@ -184,7 +239,7 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
   // A log that could not be written all the way (its reader gone, a full
   // disk) fails the run, which has written every device file all the same.
   if (const int error = log.Finish()) {
-    PrintFailure("standard output", "cannot write the log: " + ErrorText(error));
+    PrintFailure(target.Name(), "cannot write the log: " + ErrorText(error));
     return std::nullopt;
   }
   // Quiet, standard error carries the log's messages: where it failed there
@@ -193,31 +248,44 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
   return result;
 }
 
+// Runs one generate or check with its log, its JSON result and its status.
+int RunCommand(const TGenerateOptions& options, bool dryRun) {
+  const TGenerationSettings settings = SettingsOf(options);
+  TLogTarget target(options);
+  if (target.Error() != 0) {
+    PrintFailure(options.LogFile, ErrorText(target.Error()));
+    return kExitFailed;
+  }
+  std::optional<TJsonReport> json;
+  if (options.Json) json.emplace(stdout, dryRun ? "check" : "generate", settings, options.Update);
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, dryRun);
+  TCommandObserver observer(options.Quiet,
+                            {.Repeats = dryRun,
+                             .Changes = options.ListChanges,
+                             .Listed = options.Orphans},
+                            json ? &*json : nullptr);
+  const std::optional<TGenerationSummary> result =
+      Run(settings, options.Quiet, target, *store, observer);
+  if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
+  if (dryRun) {
+    if (result && options.ListChanges) observer.PrintChanges();
+    observer.PrintRepeated();
+    if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
+  }
+  const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
+  int status = result ? ExitStatusOf(*result) : kExitFailed;
+  if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
+  if (json && !json->Finish(result ? &*result : nullptr, changed, status)) {
+    PrintFailure("standard output", "cannot write the result: " + ErrorText(errno));
+    return kExitFailed;
+  }
+  return status;
+}
+
 }  // namespace
 
-int RunGenerate(const TGenerateOptions& options) {
-  const TGenerationSettings settings = SettingsOf(options);
-  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, false);
-  TCommandObserver observer(options.Quiet, {});
-  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
-  if (!result) return kExitFailed;
-  if (options.Summary) PrintSummary(*result, false, options.Update);
-  return ExitStatusOf(*result);
-}
+int RunGenerate(const TGenerateOptions& options) { return RunCommand(options, false); }
 
-int RunCheck(const TGenerateOptions& options) {
-  const TGenerationSettings settings = SettingsOf(options);
-  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, true);
-  TCommandObserver observer(
-      options.Quiet, {.Repeats = true, .Changes = options.ListChanges, .Listed = options.Orphans});
-  const std::optional<TGenerationSummary> result = Run(settings, options.Quiet, *store, observer);
-  if (result) {
-    PrintSummary(*result, true, options.Update);
-    if (options.ListChanges) observer.PrintChanges();
-  }
-  observer.PrintRepeated();
-  if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
-  return result ? ExitStatusOf(*result) : kExitFailed;
-}
+int RunCheck(const TGenerateOptions& options) { return RunCommand(options, true); }
 
 }  // namespace tollvane::cli

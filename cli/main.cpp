@@ -49,6 +49,8 @@ constexpr const char* kGenerateStatuses =
     "  2   the run could not do its job: the template or the MAC list could not be\n"
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
+    "  3   with --detailed-exitcodes: device files were written or updated and\n"
+    "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -60,6 +62,8 @@ constexpr const char* kCheckStatuses =
     "  2   the run could not do its job: the template or the MAC list could not be\n"
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
+    "  3   with --detailed-exitcodes: device files would be written or updated and\n"
+    "      nothing else would be logged\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -69,6 +73,13 @@ constexpr const char* kDecryptStatuses =
     "  0   done\n"
     "  2   the input or the output failed, the key was wrong, or the file is in no\n"
     "      valid format\n"
+    "  64  a usage error\n"
+    "  78  the settings file cannot be used (its path and why, on standard error)";
+
+constexpr const char* kEncryptStatuses =
+    "Exit status:\n"
+    "  0   done\n"
+    "  2   the input or the output failed, or the text is too long for the cipher\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
 
@@ -109,6 +120,12 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       ->type_name("DIR");
   command.add_flag("--update", options.Update,
                    "Replace device files whose bytes differ, atomically;\nleave equal ones");
+  command.add_flag("--json", options.Json,
+                   "Print the result as JSON instead of the log");
+  command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
+      ->type_name("FILE");
+  command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
+                   "Exit with 3 when device files changed and nothing\nelse was logged");
 }
 
 // Throws TUsageError for what the parser cannot see: the template from
@@ -275,6 +292,27 @@ int main(int argc, char** argv) {
   decryptCommand->add_flag("--force", decrypt.Force, "Replace the output file if it exists");
   decryptCommand->footer(kDecryptStatuses);
 
+  TDecryptOptions encrypt;
+  std::string encryptMethod;
+  CLI::App* encryptCommand =
+      app.add_subcommand("encrypt", "Turn one plain device file into its encrypted form");
+  TRequired& encryptRequired = required.emplace_back();
+  encryptRequired.Command = encryptCommand;
+  encryptRequired.Options.push_back(
+      encryptCommand->add_option("--method", encryptMethod, "Cipher of the device file")
+          ->type_name(NameChoice(MethodNames(true))));
+  encryptCommand->add_option("--key-file", encrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
+  encryptCommand
+      ->add_option("INPUT", encrypt.Input,
+                   "Plain device file, as generate --method none writes\nit ('-' or none: "
+                   "standard input)")
+      ->type_name("FILE");
+  encryptCommand
+      ->add_option("-o,--output", encrypt.Output, "Write here ('-' or none: standard output)")
+      ->type_name("FILE");
+  encryptCommand->add_flag("--force", encrypt.Force, "Replace the output file if it exists");
+  encryptCommand->footer(kEncryptStatuses);
+
   for (CLI::App* command : app.get_subcommands({})) {
     command->allow_extras();
     command->get_formatter()->column_width(26);
@@ -295,11 +333,12 @@ int main(int argc, char** argv) {
     }
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
-    if (chosen.empty()) throw TUsageError{"a command is required: generate, check or decrypt"};
+    if (chosen.empty()) throw TUsageError{"a command is required: generate, check, decrypt or encrypt"};
     CheckRequired(required);
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
     if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, true);
+    if (*encryptCommand) encrypt.Method = MethodOf(encryptMethod, true);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const TUsageError& e) {
@@ -315,8 +354,17 @@ int main(int argc, char** argv) {
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
+      if (options.LogFile == "-") {
+        throw TUsageError{"--log cannot be '-': without --json the log goes to standard output"};
+      }
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
+    }
+    if (*encryptCommand) {
+      if (encrypt.Input.empty()) encrypt.Input = "-";
+      CheckStandardInput({{"--key-file", &encrypt.KeyFile}, {"INPUT", &encrypt.Input}});
+      if (encrypt.Output == "-") encrypt.Output.clear();
+      return RunEncrypt(encrypt);
     }
     CheckStandardInput({{"--key-file", &decrypt.KeyFile}, {"INPUT", &decrypt.Input}});
     if (decrypt.Output == "-") decrypt.Output.clear();

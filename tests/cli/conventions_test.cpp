@@ -213,9 +213,9 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
   } cases[] = {
       {{"--help"}, {}},
       {{"help"}, {}},
-      {{"generate", "--help"}, {"0", "1", "2", "64", "74", "78"}},
-      {{"help", "generate"}, {"0", "1", "2", "64", "74", "78"}},
-      {{"check", "--help"}, {"0", "1", "2", "64", "74", "78"}},
+      {{"generate", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
+      {{"help", "generate"}, {"0", "1", "2", "3", "64", "74", "78"}},
+      {{"check", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
   };
   const std::string top = Cli({"--help"}).out;
@@ -266,7 +266,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"chekc", "--template", t}, "unknown command 'chekc' (did you mean 'check'?)"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
-      {{}, "a command is required: generate, check or decrypt"},
+      {{}, "a command is required: generate, check, decrypt or encrypt"},
       {{"generate", "--bogus"}, "unknown option '--bogus'"},
       {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
                                                   "'--template'?)"},

@@ -1,0 +1,160 @@
+#include "cli/json_report.h"
+
+#include "generator/device_writer.h"
+#include "generator/utf8.h"
+#include "platform/file_access.h"
+
+namespace tollvane::cli {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// `bytes` as a JSON string; `valid` tells whether they were UTF-8 throughout.
+std::string Quoted(std::string_view bytes, bool& valid) {
+  std::string out = "\"";
+  valid = true;
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t c = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, at, c);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      valid = false;
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out.append(bytes.substr(at, length));
+    }
+    at += length;
+  }
+  return out + "\"";
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// The detail of a log message "Line parse error on line:N >>> detail" CR LF.
+std::string_view DetailOf(std::string_view message) {
+  const std::size_t at = message.find(" >>> ");
+  if (at != std::string_view::npos) message.remove_prefix(at + 5);
+  if (message.ends_with("\r\n")) message.remove_suffix(2);
+  return message;
+}
+
+const char* OutcomeOf(TRunEventKind kind) {
+  switch (kind) {
+    case reWritten:
+      return "written";
+    case reUpdated:
+      return "updated";
+    case reUnchanged:
+      return "unchanged";
+    case reExisted:
+      return "exists";
+    case reFailed:
+      return "failed";
+    case reTooLong:
+      return "too-long";
+    case reRejected:
+    case reAborted:
+      return "rejected";
+    case reTemplateUnreadable:
+    case reMacListUnreadable:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string JsonTextField(std::string_view name, std::string_view bytes) {
+  bool valid = true;
+  std::string field = "\"" + std::string(name) + "\": " + Quoted(bytes, valid);
+  if (!valid) field += ", \"" + std::string(name) + "_hex\": \"" + Hex(bytes) + "\"";
+  return field;
+}
+
+TJsonReport::TJsonReport(std::FILE* out, std::string_view command,
+                         const TGenerationSettings& settings, bool update)
+    : out_(out) {
+  const std::string folder = OutputFolderOf(settings);
+  const std::string head = "{\"command\": \"" + std::string(command) + "\", \"method\": \"" +
+                           std::string(MethodRow(settings.Method).Name) + "\", " +
+                           JsonTextField("folder", folder.empty() ? "." : folder) +
+                           ", \"update\": " + (update ? "true" : "false") + ",\n \"entries\": [";
+  std::fputs(head.c_str(), out_);
+}
+
+void TJsonReport::Entry(const std::string& fields) {
+  std::fputs(firstEntry_ ? "\n  {" : ",\n  {", out_);
+  std::fwrite(fields.data(), 1, fields.size(), out_);
+  std::fputc('}', out_);
+  firstEntry_ = false;
+}
+
+void TJsonReport::OnEvent(const TRunEvent& event) {
+  if (event.Kind == reTemplateUnreadable || event.Kind == reMacListUnreadable) {
+    inputs_ += std::string(inputs_.empty() ? "" : ", ") + "{\"input\": \"" +
+               (event.Kind == reTemplateUnreadable ? "template" : "maclist") + "\", " +
+               JsonTextField("path", event.Path) + ", " +
+               JsonTextField("reason", event.Error != 0 ? ErrorText(event.Error) : "") + "}";
+    return;
+  }
+  std::string fields = "\"line\": " + std::to_string(event.LineNumber);
+  if (event.Kind == reRejected || event.Kind == reAborted) {
+    fields += ", \"outcome\": \"rejected\", " + JsonTextField("detail", DetailOf(event.Message));
+    if (event.Kind == reAborted) fields += ", \"aborted\": true";
+    Entry(fields);
+    return;
+  }
+  fields += ", " + JsonTextField("mac", event.MacAddress) + ", " +
+            JsonTextField("path", event.Path) + ", \"outcome\": \"" + OutcomeOf(event.Kind) + "\"";
+  if (event.Kind == reFailed) {
+    fields += ", " + JsonTextField("reason", event.Error != 0 ? ErrorText(event.Error)
+                                                              : "cannot be created");
+  } else if (event.Kind == reTooLong) {
+    fields += ", \"limit\": " + std::to_string(event.Limit) + ", " +
+              JsonTextField("reason", "the configuration is too long for the cipher");
+  }
+  if (!event.Message.empty()) fields += ", " + JsonTextField("detail", DetailOf(event.Message));
+  Entry(fields);
+}
+
+bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
+  std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ +
+                     "],\n \"completed\": " + (summary != nullptr && summary->Completed ? "true" : "false");
+  if (summary != nullptr) {
+    tail += ",\n \"totals\": {\"written\": " + std::to_string(summary->FilesWritten) +
+            ", \"updated\": " + std::to_string(summary->FilesUpdated) +
+            ", \"unchanged\": " + std::to_string(summary->FilesUnchanged) +
+            ", \"rejected\": " + std::to_string(summary->LinesRejected) +
+            ", \"failed\": " + std::to_string(summary->FilesFailed) +
+            ", \"exists\": " + std::to_string(summary->FilesExisting) + "}";
+  }
+  tail += std::string(",\n \"changed\": ") + (changed ? "true" : "false") +
+          ", \"status\": " + std::to_string(status) + "}\n";
+  std::fputs(tail.c_str(), out_);
+  return std::fflush(out_) == 0 && !std::ferror(out_);
+}
+
+}  // namespace tollvane::cli

@@ -1,0 +1,228 @@
+// The JSON result of generate and check, read back with a real JSON parser
+// and held against the log of the same run; --detailed-exitcodes.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/child_process.h"
+#include "tests/cli/run_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ReadFile;
+using testing::RunProcess;
+using testing::TProcessResult;
+using testing::TScratchDir;
+
+const std::string kCli = TOLLVANE_CLI_PATH;
+const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
+
+class JsonResultTest : public ::testing::Test {
+ protected:
+  JsonResultTest() {
+    fs::copy(kExamples, dir.Path(), fs::copy_options::recursive);
+    env = {testing::SettingsFolderVariable(dir.File("config"))};
+    dir.Write("test.key", "T3st-key\n");
+  }
+  std::vector<std::string> Args(const std::string& command, const std::string& list,
+                                const std::string& method, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{command,    "--template", dir.File("Standardcfg.dat"),
+                                  "--maclist", dir.File(list), "--method",
+                                  method,     "--key-file", dir.File("test.key")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  TProcessResult Cli(const std::vector<std::string>& args) {
+    return RunProcess(kCli, args, "", env);
+  }
+  TScratchDir dir;
+  std::vector<std::string> env;
+};
+
+// The log that the JSON document describes, rebuilt from it alone.
+std::string LogOf(const json& result, bool blockFormat) {
+  std::string log;
+  for (const json& input : result["inputs"]) {
+    log += input["input"] == "template"
+               ? "Standard configuration file does not exist, please check it !!!\r\n"
+               : "MAC list file does not exist, please check it !!!\r\n";
+  }
+  for (const json& entry : result["entries"]) {
+    if (!entry.contains("detail")) continue;
+    std::string detail = entry["detail"].get<std::string>();
+    if (entry.contains("detail_hex")) {
+      const std::string hex = entry["detail_hex"].get<std::string>();
+      detail.clear();
+      for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        detail += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+      }
+    }
+    log += "Line parse error on line:" + std::to_string(entry["line"].get<int>()) + " >>> " +
+           detail + "\r\n";
+  }
+  if (!result["completed"].get<bool>()) return log;
+  if (blockFormat) {
+    log += "Total " + std::to_string(result["totals"]["written"].get<int>()) + " files created";
+  }
+  // AddLine: after a line end the line and CR LF, else CR LF and the line.
+  return log.empty() || log.ends_with("\r\n") ? log + "# Done ! \r\n" : log + "\r\n# Done ! ";
+}
+
+TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
+  dir.Write("big.cfg", std::string(30000, 'x') + "\n");
+  dir.Write("abort.txt", "#New\nMACID=0004F2C0FFEE\nEND\nMACID=00ZZ\n");
+  const struct {
+    std::vector<std::string> args;
+    bool blockFormat;
+    int status;
+  } cases[] = {
+      {Args("check", "MACLIST.TXT", "des"), false, 1},
+      {Args("generate", "MACLIST.TXT", "des"), false, 1},
+      {Args("generate", "MACLIST.TXT", "des"), false, 1},  // every file exists now
+      {Args("check", "MACLIST.TXT", "des", {"--update"}), false, 1},
+      {Args("generate", "BLOCKLIST.TXT", "rc4", {"--prefix", "b-"}), true, 0},
+      {Args("generate", "MACLIST.TXT", "none", {"--output-dir", dir.File("gone")}), false, 74},
+      {Args("check", "MACLIST.TXT", "rc4", {"--prefix", "t-", "--update"}), false, 1},
+      {Args("generate", "abort.txt", "none", {"--prefix", "a-"}), true, 2},
+      {{"generate", "--template", dir.File("nope.cfg"), "--maclist", dir.File("MACLIST.TXT")},
+       false, 2},
+      {{"generate", "--template", dir.File("big.cfg"), "--maclist", dir.File("MACLIST.TXT"),
+        "--method", "rc4", "--prefix", "big-"},
+       false, 1},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string logPath = dir.File("log" + std::to_string(++run) + ".txt");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--json", "--log", logPath});
+    const TProcessResult r = Cli(args);
+    SCOPED_TRACE(args[0] + " " + args[4] + " run " + std::to_string(run));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    json result;
+    ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
+    EXPECT_EQ(result["command"], args[0]);
+    EXPECT_EQ(result["status"], r.status);
+    const std::string log = ReadFile(logPath);
+    EXPECT_EQ(LogOf(result, c.blockFormat), log);
+    // Totals count the entries; "changed" is anything written or updated.
+    std::map<std::string, int> outcomes;
+    for (const json& entry : result["entries"]) ++outcomes[entry["outcome"].get<std::string>()];
+    if (result.contains("totals")) {
+      const json& totals = result["totals"];
+      EXPECT_EQ(totals["written"], outcomes["written"]);
+      EXPECT_EQ(totals["updated"], outcomes["updated"]);
+      EXPECT_EQ(totals["unchanged"], outcomes["unchanged"]);
+      EXPECT_EQ(totals["rejected"], outcomes["rejected"] + outcomes["too-long"]);
+      EXPECT_EQ(totals["failed"], outcomes["failed"]);
+      EXPECT_EQ(totals["exists"], outcomes["exists"]);
+    }
+    EXPECT_EQ(result["changed"], outcomes["written"] + outcomes["updated"] > 0);
+    for (const json& entry : result["entries"]) {
+      if (!entry.contains("path")) continue;
+      const std::string outcome = entry["outcome"].get<std::string>();
+      EXPECT_EQ(fs::exists(entry["path"].get<std::string>()),
+                outcome == "exists" || outcome == "unchanged" || outcome == "updated" ||
+                    (outcome == "written" && args[0] == "generate"))
+          << entry;
+    }
+  }
+  // The log of --log is the log of a run without --json, byte for byte.
+  const std::vector<std::string> again = Args("check", "MACLIST.TXT", "none");
+  std::vector<std::string> withJson = again;
+  withJson.insert(withJson.end(), {"--json", "--log", dir.File("again.txt")});
+  const TProcessResult plain = Cli(again);
+  const TProcessResult jsonRun = Cli(withJson);
+  EXPECT_EQ(ReadFile(dir.File("again.txt")), plain.out);
+  EXPECT_EQ(jsonRun.err, plain.err);
+}
+
+// Bytes that are not UTF-8 show as U+FFFD, and exactly in the "_hex" field.
+TEST_F(JsonResultTest, BytesThatAreNotUtf8AreEscapedNeverDropped) {
+  dir.Write("list.txt", "caf\xE9 \"quoted\"\t\x01\n0004F2000001,Z\xC3\xBCrich,1,1,p\n");
+  const TProcessResult r = Cli(
+      Args("generate", "list.txt", "none", {"--json", "--prefix", "\xFF-\xC3\xA9-"}));
+  json result;
+  ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
+  const json& rejected = result["entries"][0];
+  EXPECT_EQ(rejected["detail"], "caf\xEF\xBF\xBD \"quoted\"\t\x01\n");
+  EXPECT_EQ(rejected["detail_hex"], std::string("636166e9202271756f7465642209010a"));
+  const json& written = result["entries"][1];
+  const std::string path = dir.File("\xFF-\xC3\xA9-0004F2000001.dat");
+  std::string hex;
+  for (const unsigned char b : path) {
+    hex += "0123456789abcdef"[b >> 4];
+    hex += "0123456789abcdef"[b & 15];
+  }
+  EXPECT_EQ(written["path_hex"], hex);
+  EXPECT_EQ(written["path"], dir.File("\xEF\xBF\xBD-\xC3\xA9-0004F2000001.dat"));
+  EXPECT_FALSE(written.contains("mac_hex"));
+  EXPECT_TRUE(fs::exists(testing::Utf8Path(path)));
+}
+
+// 0 for nothing changed, 3 for files changed and nothing else said; every
+// other status as without the option.
+TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {
+  dir.Write("one.txt", "0004F2000001,A,1,1,p\n");
+  const struct {
+    std::vector<std::string> args;
+    int plain;
+    int detailed;
+  } steps[] = {
+      {Args("check", "one.txt", "rc4"), 0, 3},
+      {Args("generate", "one.txt", "rc4", {"--update"}), 0, 3},
+      {Args("generate", "one.txt", "rc4", {"--update"}), 0, 0},
+      {Args("check", "one.txt", "rc4", {"--update"}), 0, 0},
+      {Args("generate", "MACLIST.TXT", "rc4"), 1, 1},
+      {Args("check", "one.txt", "rc4", {"--output-dir", dir.File("gone")}), 74, 74},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> detailed = step.args;
+    detailed.push_back("--detailed-exitcodes");
+    // The detailed run first: a generate that changes files does it once.
+    EXPECT_EQ(Cli(detailed).status, step.detailed) << step.args[0];
+    if (step.args[0] == "check") {
+      EXPECT_EQ(Cli(step.args).status, step.plain);
+    }
+  }
+}
+
+// The document is written as the run goes: a million lines take no more
+// memory than a thousand.
+TEST_F(JsonResultTest, MemoryStaysFlatOverAMillionLines) {
+  const auto peakAfter = [&](int lines) {
+    {
+      // Written as it goes: a child forked from a large test counts its pages.
+      std::ofstream list(testing::Utf8Path(dir.File("big.txt")), std::ios::binary);
+      for (int i = 1; i <= lines; ++i) {
+        list << "not a telephone but a line of the list, number " << i << "\n";
+      }
+    }
+    const testing::TChild child = testing::StartChild(
+        kCli, Args("check", "big.txt", "none", {"--json", "--log", dir.File("big.log")}),
+        dir.File("big.json"), dir.File("big.err"), [] {
+          // A small quarantine, where the sanitizer keeps freed memory.
+          ::setenv("ASAN_OPTIONS", "quarantine_size_mb=4", 1);
+          return true;
+        });
+    const testing::TChildResult result = testing::WaitChild(child);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(fs::file_size(dir.File("big.json")) > static_cast<std::uintmax_t>(lines) * 60, true);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;  // KiB, the largest child so far
+  };
+  const long small = peakAfter(1000);
+  const long large = peakAfter(1'000'000);
+  EXPECT_LT(large - small, 32 * 1024) << small << " KiB, then " << large << " KiB";
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -279,9 +278,11 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
   TGenerationSettings settings;
-  settings.TemplatePath = QFile::encodeName(Edit3->text()).toStdString();
-  settings.MacListPath = QFile::encodeName(Edit1->text()).toStdString();
-  settings.FilePrefix = QFile::encodeName(Edit2->text()).toStdString();
+  // The core takes paths as UTF-8 on every system (not in the ANSI code page
+  // that QFile::encodeName gives on Windows).
+  settings.TemplatePath = Edit3->text().toUtf8().toStdString();
+  settings.MacListPath = Edit1->text().toUtf8().toStdString();
+  settings.FilePrefix = Edit2->text().toUtf8().toStdString();
   settings.KeyText = Edit4->text().toLatin1().toStdString();
   settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
   // The key box is empty because the settings could not be read, not because

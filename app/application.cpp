@@ -7,7 +7,7 @@
 #include <QSettings>
 
 #include "app/log_text.h"
-#include "crypto/exceptions.h"
+#include "platform/exception.h"
 
 namespace tollvane {
 

@@ -2,53 +2,14 @@
 
 #include <cstdint>
 
+#include "generator/utf8.h"
+
 namespace tollvane {
 
 namespace {
 
 constexpr char16_t kParagraphEnd = 0x2029;  // QChar::ParagraphSeparator
 constexpr char16_t kLineBreak = 0x2028;     // QChar::LineSeparator
-
-bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at `at`, or 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-  const std::size_t left = bytes.size() - at;
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80;  // range of the second byte, narrower after some leads
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (left < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(byte(i))) return 0;
-  }
-  return length;
-}
-
-char32_t DecodeSequence(std::string_view sequence) {
-  if (sequence.size() == 1) return static_cast<std::uint8_t>(sequence[0]);
-  static constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t code = static_cast<std::uint8_t>(sequence[0]) & kLeadMask[sequence.size()];
-  for (std::size_t i = 1; i < sequence.size(); ++i) {
-    code = (code << 6) | (static_cast<std::uint8_t>(sequence[i]) & 0x3F);
-  }
-  return code;
-}
 
 // Characters the text box takes for structure rather than text: line and
 // paragraph separators and its frame markers. Their bytes are shown as Latin-1.
@@ -62,8 +23,8 @@ QString DecodeLogBytes(std::string_view bytes) {
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = Utf8SequenceLength(bytes, at);
-    const char32_t code = length == 0 ? 0 : DecodeSequence(bytes.substr(at, length));
+    char32_t code = 0;
+    const std::size_t length = Utf8SequenceAt(bytes, at, code);
     if (length == 0 || IsStructureCharacter(code)) {
       text.append(QChar(static_cast<std::uint8_t>(bytes[at])));
       ++at;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include <QButtonGroup>
-#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -183,7 +183,7 @@ void TForm1::BuildControls() {
   Edit1->setReadOnly(true);
   Edit3->setReadOnly(true);
 
-  Edit4->setText(DefaultKeyForKeyBox());
+  Edit4->setText(DefaultKeyForKeyBox(SettingsError));
   Edit4->setMaxLength(8);
   Edit4->setEchoMode(QLineEdit::Password);
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
@@ -278,11 +278,18 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
   TGenerationSettings settings;
-  settings.TemplatePath = QFile::encodeName(Edit3->text()).toStdString();
-  settings.MacListPath = QFile::encodeName(Edit1->text()).toStdString();
-  settings.FilePrefix = QFile::encodeName(Edit2->text()).toStdString();
+  // The core takes paths as UTF-8 on every system (not in the ANSI code page
+  // that QFile::encodeName gives on Windows).
+  settings.TemplatePath = Edit3->text().toUtf8().toStdString();
+  settings.MacListPath = Edit1->text().toUtf8().toStdString();
+  settings.FilePrefix = Edit2->text().toUtf8().toStdString();
   settings.KeyText = Edit4->text().toLatin1().toStdString();
   settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
+  // The key box is empty because the settings could not be read, not because
+  // the user chose an empty key.
+  if (settings.Method != emNone && settings.KeyText.empty() && !SettingsError.empty()) {
+    throw std::runtime_error(SettingsError);
+  }
 
   // The run holds this thread; input that arrives meanwhile must neither start
   // another run nor change the inputs once it is over.

@@ -6,6 +6,10 @@
 // no header, IV or checksum. Decrypting restores the input byte for byte; a last
 // block that is no closing block (see DESClosingCount) raises ECipherException
 // "Invalid file format".
+//
+// Neither program calls the stream and file routines: the run encrypts in
+// memory (TDeviceFile, device_file.h) and stores whole files. They keep their
+// names and behaviour for other callers; the closing block is shared.
 #pragma once
 
 #include <cstdint>

@@ -1,20 +1,15 @@
 // The exception classes of the cipher and stream routines.
 //
 // Every failure of a cipher file routine is raised as one of these; nothing in
-// crypto/ catches them. `Message()` is the text shown to the user as it stands.
+// crypto/ catches them. `Message()` is the text shown to the user as it
+// stands. Their base, Exception, is in platform/exception.h.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace tollvane {
+#include "platform/exception.h"
 
-// Base of every exception the system raises on purpose; carries a message text.
-class Exception : public std::runtime_error {
- public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
-};
+namespace tollvane {
 
 // A cipher routine met input it cannot handle ("Invalid file format").
 class ECipherException : public Exception {

@@ -1,4 +1,5 @@
 #include "crypto/rc4.h"
+#include "crypto/rc4_file.h"
 
 #include <gtest/gtest.h>
 #include <openssl/rc4.h>

@@ -1,0 +1,20 @@
+// RC4 file encryption: writes the "$EN4" format of device_file.h, the four
+// bytes "$EN4" followed by the RC4 ciphertext of the plain bytes; nothing else
+// (no length, no checksum).
+//
+// Neither program calls it: the run encrypts in memory (TDeviceFile) and
+// stores whole files. It keeps its name and behaviour for other callers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tollvane {
+
+// Reads at most the first 3000 bytes of `InFile`, encrypts them under
+// `KeyText`, and writes "$EN4" and the ciphertext to `OutFile`. Returns false,
+// writing nothing, when `InFile` cannot be read or `OutFile` cannot be created.
+bool RC4EncryptFile(const std::string& InFile, const std::string& OutFile,
+                    std::string_view KeyText);
+
+}  // namespace tollvane

@@ -232,6 +232,7 @@ void RewriteHelpCommand(std::vector<std::string>& arguments, const CLI::App& app
 int main(int argc, char** argv) {
   // The log's CR LF and decrypted bytes reach their reader exactly; paths arrive as UTF-8.
   UseBinaryStandardStreams();
+  UseUtf8Console();
   // A reader that closes the log early (`| head`) or a file size limit makes
   // writes fail; the run still finishes every device file and says so.
   IgnoreWriteSignals();

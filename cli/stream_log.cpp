@@ -3,8 +3,18 @@
 #include <cerrno>
 
 #include "cli/terminal_text.h"
+#include "platform/terminal.h"
 
 namespace tollvane::cli {
+
+namespace {
+
+// 0, or the errno of a write that did not take all of `bytes`.
+int WriteBytes(std::FILE* out, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() ? 0 : errno;
+}
+
+}  // namespace
 
 TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
     : out_(out), escape_(out != nullptr && IsTerminal(out)) {}
@@ -12,11 +22,9 @@ TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
 void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
   if (out_ != nullptr) {
-    const std::string shown = escape_ ? EscapeControlBytes(text) : std::string();
-    const std::string_view bytes = escape_ ? std::string_view(shown) : text;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size() && error_ == 0) {
-      error_ = errno;
-    }
+    const int error = escape_ ? WriteToTerminal(out_, EscapeControlBytes(text))
+                              : WriteBytes(out_, text);
+    if (error != 0 && error_ == 0) error_ = error;
   }
   tail_.append(text.substr(text.size() - std::min<std::size_t>(2, text.size())));
   if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);

@@ -60,8 +60,7 @@ bool IsTerminal(std::FILE* stream) {
 
 void WriteText(std::FILE* stream, std::string_view text) {
   if (IsTerminal(stream)) {
-    const std::string shown = EscapeControlBytes(text);
-    std::fwrite(shown.data(), 1, shown.size(), stream);
+    tollvane::WriteToTerminal(stream, EscapeControlBytes(text));
   } else {
     std::fwrite(text.data(), 1, text.size(), stream);
   }

@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/windows_files.h"
 
@@ -24,6 +25,32 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 void UseBinaryStandardStreams() {
   for (std::FILE* stream : {stdin, stdout, stderr}) ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+namespace {
+
+UINT consoleCodePage = 0;  // the console's own output code page, while it shows UTF-8
+
+void RestoreConsoleCodePage() {
+  // What is still buffered is UTF-8 too.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::SetConsoleOutputCP(consoleCodePage);
+}
+
+bool IsConsole(DWORD handleName) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(handleName), &mode) != 0;
+}
+
+}  // namespace
+
+void UseUtf8Console() {
+  if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+  const UINT codePage = ::GetConsoleOutputCP();
+  if (codePage == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+  consoleCodePage = codePage;
+  std::atexit(RestoreConsoleCodePage);
 }
 
 void IgnoreWriteSignals() {}

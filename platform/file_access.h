@@ -77,7 +77,9 @@ int ReadToEnd(int fd, std::string& out,
 // Writes all of `bytes`.
 int WriteAll(int fd, std::string_view bytes);
 
-// The system's text for an error number ("No space left on device").
+// The system's text for an error number ("No space left on device"); on
+// Windows also for a Windows error without an errno counterpart
+// ("The filename, directory name, or volume label syntax is incorrect.").
 std::string ErrorText(int error);
 
 // ErrorText for the errors of OpenRegularFileForReading, whose EINVAL (no

@@ -1,12 +1,9 @@
-// The error texts of the file-access layer, the same on every system.
+// The error texts of the file-access layer that are the same on every system.
 #include <cerrno>
-#include <cstring>
 
 #include "platform/file_access.h"
 
 namespace tollvane {
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 std::string RegularFileErrorText(int error) {
   return error == EINVAL ? "not a regular file" : ErrorText(error);

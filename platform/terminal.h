@@ -3,9 +3,17 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace tollvane {
 
 bool IsTerminal(std::FILE* stream);
+
+// Writes the UTF-8 `text` to `stream`, a terminal. On Windows it reaches the
+// console as UTF-16 in one WriteConsoleW call, so that every character shows
+// as itself, whatever the console's code page, and none is split between two
+// writes (which a console shows as two wrong characters); elsewhere its bytes
+// go out as they are. 0, or the errno of a write that failed.
+int WriteToTerminal(std::FILE* stream, std::string_view text);
 
 }  // namespace tollvane

@@ -120,8 +120,11 @@ int ErrnoFromWindowsError(DWORD error) {
     case ERROR_IO_DEVICE:
       return EIO;
     default:
-      // Invalid names ("a?b", "x:y"), unsupported operations and the rest.
-      return EINVAL;
+      // Invalid names ("a?b", "x:y"), unsupported operations and the rest:
+      // Windows' own reason.
+      return error <= static_cast<DWORD>(INT_MAX - kWindowsErrorBase)
+                 ? kWindowsErrorBase + static_cast<int>(error)
+                 : EINVAL;
   }
 }
 

@@ -3,7 +3,10 @@
 //
 // The core hands paths around as UTF-8; here they become the UTF-16 that the
 // wide system calls take. Every failure leaves as an errno value, so the
-// layers above see the same error numbers as on POSIX systems.
+// layers above see the same error numbers as on POSIX systems; a Windows error
+// that has no errno counterpart (an invalid name, an unsupported request)
+// leaves as kWindowsErrorBase + its code, which ErrorText names in Windows'
+// own words.
 #pragma once
 
 #include <string>
@@ -20,7 +23,11 @@ std::string Utf8FromWide(std::wstring_view text);
 // with the "\\?\" prefix (which knows no MAX_PATH) when it is long.
 std::wstring SystemPath(std::string_view path);
 
-// The errno value for a Windows error code (GetLastError()).
+// Above every errno value: kWindowsErrorBase + a Windows error code.
+inline constexpr int kWindowsErrorBase = 0x10000;
+
+// The errno value for a Windows error code (GetLastError()), or
+// kWindowsErrorBase + the code when no errno value says the same.
 int ErrnoFromWindowsError(DWORD error);
 inline int LastErrno() { return ErrnoFromWindowsError(::GetLastError()); }
 

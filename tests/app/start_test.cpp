@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -254,6 +256,39 @@ class TStartTest : public QObject {
     ClickLater(form_->Button3);
     QTRY_COMPARE(runs, 2);
     QVERIFY(form_->RadioButton2->isChecked());
+  }
+
+  // Keys posted straight to a control during a run (as input methods and
+  // accessibility tools do) change nothing; a click on a control left enabled
+  // keeps the focus it gave.
+  void inputPostedToControlsDuringRun() {
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    int runs = 0;
+    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog&) {
+      ++runs;
+      for (QWidget* control : {static_cast<QWidget*>(form_->Edit4),
+                               static_cast<QWidget*>(form_->Button3),
+                               static_cast<QWidget*>(form_->RadioButton3)}) {
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space,
+                                                           Qt::NoModifier, QStringLiteral(" ")));
+        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space,
+                                                           Qt::NoModifier, QStringLiteral(" ")));
+      }
+      auto* typed = new QInputMethodEvent;
+      typed->setCommitString(QStringLiteral("x"));
+      QCoreApplication::postEvent(form_->Edit4, typed);
+      ClickLater(form_->Memo1);  // a control that stays enabled takes the focus
+    };
+    const QString key = form_->Edit4->text();
+    form_->Button3->setFocus();
+    QTest::keyClick(form_->Button3, Qt::Key_Return);
+    QCOMPARE(runs, 1);
+    QCOMPARE(form_->Edit4->text(), key);
+    QVERIFY(form_->RadioButton1->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->Memo1));
+    QTest::qWait(50);
+    QCOMPARE(runs, 1);
   }
 
   // Exit or the close box during a run closes the window when the run is over.

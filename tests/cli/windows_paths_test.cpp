@@ -94,6 +94,29 @@ TEST_F(CliWindowsTest, NonAsciiNamesOnTheCommandLine) {
   EXPECT_TRUE(ReadFile(dir.File(folder + "\\kl\xC3\xA1r.txt")).starts_with("$TXT\r\r\n# Example"));
 }
 
+TEST_F(CliWindowsTest, AWindowsErrorKeepsWindowsOwnReason) {
+  // "?" is no character of a Windows file name: the reason is Windows' own,
+  // for the template as for a device file, never "not a regular file".
+  const std::string reason = "The filename, directory name, or volume label syntax is incorrect.";
+  const std::string invalid = dir.File("ref\\a?b.dat");
+  const TProcessResult r =
+      Cli({"generate", "--template", invalid, "--maclist", dir.File("ref\\BLOCKLIST.TXT"),
+           "--method", "none"});
+  EXPECT_EQ(r.err, "tollvane-cli: " + invalid + ": " + reason + "\n");
+  EXPECT_EQ(r.status, 2);
+
+  const TProcessResult device =
+      Cli({"generate", "--template", dir.File("ref\\Standardcfg.dat"), "--maclist",
+           dir.File("ref\\BLOCKLIST.TXT"), "--method", "none", "--prefix", "a?"});
+  const std::string path = dir.File("ref\\a?0004F2C0FFEE.dat");
+  EXPECT_TRUE(device.out.starts_with("Line parse error on line:8 >>> Cannot create file " + path +
+                                     " !!!\r\n"))
+      << device.out;
+  EXPECT_TRUE(device.err.starts_with("tollvane-cli: " + path + ": " + reason + "\n"))
+      << device.err;
+  EXPECT_EQ(device.status, 1);
+}
+
 TEST_F(CliWindowsTest, DriveLetterPaths) {
   const std::string drive = testing::Utf8Text(dir.Path().root_name());  // "C:"
   ASSERT_EQ(drive.size(), 2u);

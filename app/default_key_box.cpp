@@ -5,12 +5,14 @@
 
 namespace tollvane {
 
-QString DefaultKeyForKeyBox() {
+QString DefaultKeyForKeyBox(std::string& error) {
+  error.clear();
   const std::string path = DefaultKeySettingsPath();
   const TDefaultKey key = LoadDefaultKey(path);
   if (key.Ok()) return QString::fromLatin1(key.Key);
-  ShowExceptionBox("The settings file " + path + " cannot be used: " + key.Error +
-                   ". Type the key into the key box");
+  error = "The settings file " + path + " cannot be used: " + key.Error +
+          ". Type the key into the key box";
+  ShowExceptionBox(error);
   return {};
 }
 

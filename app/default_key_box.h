@@ -4,12 +4,14 @@
 // empty, never with the preset, so that the user types the key.
 #pragma once
 
+#include <string>
+
 #include <QString>
 
 namespace tollvane {
 
 // The default key as key box text (each byte one Latin-1 character); after
-// an error box, "".
-QString DefaultKeyForKeyBox();
+// an error box, "", with the box's message in `error` (else it is emptied).
+QString DefaultKeyForKeyBox(std::string& error);
 
 }  // namespace tollvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -182,7 +183,7 @@ void TForm1::BuildControls() {
   Edit1->setReadOnly(true);
   Edit3->setReadOnly(true);
 
-  Edit4->setText(DefaultKeyForKeyBox());
+  Edit4->setText(DefaultKeyForKeyBox(SettingsError));
   Edit4->setMaxLength(8);
   Edit4->setEchoMode(QLineEdit::Password);
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
@@ -284,6 +285,11 @@ void TForm1::Button3Click() {
   settings.FilePrefix = Edit2->text().toUtf8().toStdString();
   settings.KeyText = Edit4->text().toLatin1().toStdString();
   settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
+  // The key box is empty because the settings could not be read, not because
+  // the user chose an empty key.
+  if (settings.Method != emNone && settings.KeyText.empty() && !SettingsError.empty()) {
+    throw std::runtime_error(SettingsError);
+  }
 
   // The run holds this thread; input that arrives meanwhile must neither start
   // another run nor change the inputs once it is over.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QWidget>
 
@@ -59,6 +60,11 @@ class TForm1 : public QWidget {
 
   // The box the open dialog serves: Edit1 or Edit3, none before the first Browse.
   QLineEdit* BrowseTarget = nullptr;
+
+  // Why the settings file could not be used, as the error box said at start;
+  // empty when it could. Until a key is typed, Start with a cipher shows it
+  // again instead of running with the empty key box.
+  std::string SettingsError;
 
   // Places the window for a screen whose free area is `available`. Where the
   // window fits it stays at its own place; otherwise it moves just enough to

@@ -100,7 +100,7 @@ int RunCipherCommand(const TDecryptOptions& options,
                      std::string (*transform)(const std::string&, TEncryptionMethod,
                                               std::string_view)) {
   const std::string keyText = ReadKeyText(options.KeyFile);
-  WarnIfWeakKey(keyText);
+  WarnIfWeakKey(keyText, options.Method);
   if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
     PrintFailure(options.Output, "exists already; use --force to replace it");
     return kExitFailed;

@@ -175,7 +175,7 @@ std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool
 TGenerationSettings SettingsOf(const TGenerateOptions& options) {
   TGenerationSettings settings = options.Settings;
   settings.KeyText = ReadKeyText(options.KeyFile);
-  if (settings.Method != emNone) WarnIfWeakKey(settings.KeyText);
+  WarnIfWeakKey(settings.KeyText, settings.Method);
   return settings;
 }
 

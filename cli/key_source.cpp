@@ -4,6 +4,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/terminal_text.h"
+#include "crypto/des.h"
 #include "generator/default_key.h"
 #include "generator/key_text.h"
 #include "platform/file_access.h"
@@ -58,6 +59,7 @@ std::string ReadKeyText(const std::string& keyFile) {
   std::string_view line(bytes);
   line = line.substr(0, line.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.empty()) throw TUsageError{name + ": the key is empty"};
   std::string key;
   switch (DecodeKeyText(line, key)) {
     case ktOk:
@@ -70,12 +72,15 @@ std::string ReadKeyText(const std::string& keyFile) {
   return key;
 }
 
-void WarnIfWeakKey(std::string_view keyText) {
+void WarnIfWeakKey(std::string_view keyText, TEncryptionMethod method) {
+  if (method == emNone) return;
   if (keyText == kPresetDefaultKey) {
     PrintWarning("using the preset key \"" + std::string(kPresetDefaultKey) +
                  "\"; set DefaultKey or give --key-file");
   } else if (keyText.empty()) {
     PrintWarning("using an empty key; set DefaultKey or give --key-file");
+  } else if (method == emDES && IsWeakDESKey(DESKeyFromText(keyText))) {
+    PrintWarning("using a weak DES key; set DefaultKey or give --key-file");
   }
 }
 

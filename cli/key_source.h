@@ -13,19 +13,24 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/device_file.h"
+
 namespace tollvane::cli {
 
 inline constexpr std::size_t kMaxKeyFileBytes = 4096;
 
 // The key text of `keyFile`, or of the `DefaultKey` setting when `keyFile` is
-// empty. Throws TUsageError naming the key file when it cannot be used, and
+// empty. Throws TUsageError naming the key file when it cannot be used (an
+// empty first line included: an empty key is never a key file's intent), and
 // TConfigError ("<settings path>: <reason>") when the settings file cannot.
 std::string ReadKeyText(const std::string& keyFile);
 
 // One warning on standard error when `keyText` is the preset key, which
-// anyone can read in the documentation, or empty:
+// anyone can read in the documentation, or empty, or for DES one of its weak
+// and semi-weak keys (crypto/des.h); nothing for emNone:
 //   tollvane-cli: warning: using the preset key "Fjord572"; set DefaultKey or give --key-file
 //   tollvane-cli: warning: using an empty key; set DefaultKey or give --key-file
-void WarnIfWeakKey(std::string_view keyText);
+//   tollvane-cli: warning: using a weak DES key; set DefaultKey or give --key-file
+void WarnIfWeakKey(std::string_view keyText, TEncryptionMethod method);
 
 }  // namespace tollvane::cli

@@ -94,7 +94,24 @@ static_assert(ExchangeStepsMatchIP());
 // a whole bitsliced batch (one batch takes about the time of 80 single blocks).
 constexpr std::size_t kBitsliceThreshold = des_bitslice::kBitsliceBatch / 3;
 
+// FIPS 74, section 3.6: the weak keys, then the semi-weak keys in pairs.
+constexpr std::uint64_t kWeakKeys[] = {
+    0x0101010101010101, 0xFEFEFEFEFEFEFEFE, 0xE0E0E0E0F1F1F1F1, 0x1F1F1F1F0E0E0E0E,
+    0x01FE01FE01FE01FE, 0xFE01FE01FE01FE01, 0x1FE01FE00EF10EF1, 0xE01FE01FF10EF10E,
+    0x01E001E001F101F1, 0xE001E001F101F101, 0x1FFE1FFE0EFE0EFE, 0xFE1FFE1FFE0EFE0E,
+    0x011F011F010E010E, 0x1F011F010E010E01, 0xE0FEE0FEF1FEF1FE, 0xFEE0FEE0FEF1FEF1,
+};
+constexpr std::uint64_t kWithoutParity = 0xFEFEFEFEFEFEFEFE;
+
 }  // namespace
+
+bool IsWeakDESKey(const TKey64& Key) {
+  std::uint64_t key = 0;
+  for (std::uint8_t byte : Key) key = key << 8 | byte;
+  return std::ranges::any_of(kWeakKeys, [key](std::uint64_t weak) {
+    return ((key ^ weak) & kWithoutParity) == 0;
+  });
+}
 
 TKey64 DESKeyFromText(std::string_view keyText) {
   TKey64 key{};

@@ -30,6 +30,11 @@ struct TDESContext {
 // The key bytes of a key text: its first 8 bytes, completed with zero bytes.
 TKey64 DESKeyFromText(std::string_view keyText);
 
+// True for the 4 weak and the 12 semi-weak keys of FIPS 74, parity bits
+// aside: under a weak key encryption is its own inverse, and encryption under
+// a semi-weak key undoes encryption under its partner.
+bool IsWeakDESKey(const TKey64& Key);
+
 // Prepares `Context` for one key and direction.
 void InitEncryptDES(const TKey64& Key, TDESContext& Context, bool Encrypt);
 

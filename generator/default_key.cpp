@@ -1,7 +1,9 @@
 #include "generator/default_key.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "generator/key_text.h"
 #include "platform/config_folder.h"
@@ -21,24 +23,66 @@ std::string_view TrimSpaces(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-// A value as an INI file stores it: plain, or in double quotes with \" and \\ escapes.
-std::string UnquoteValue(std::string_view value) {
-  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
-  std::string out;
-  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-    if (value[i] == '\\' && i + 2 < value.size()) ++i;
+constexpr std::string_view kSection = "General";
+constexpr std::string_view kSetting = "DefaultKey";
+
+// The value as an INI file stores it: plain, or in double quotes with \" and
+// \\ escapes. False for an opening quote that is never closed.
+bool UnquoteValue(std::string_view value, std::string& out) {
+  out.clear();
+  if (!value.starts_with('"')) {
+    out.assign(value);
+    return true;
+  }
+  for (std::size_t i = 1; i < value.size(); ++i) {
+    if (value[i] == '"') return i + 1 == value.size();
+    if (value[i] == '\\' && i + 1 < value.size()) ++i;
     out.push_back(value[i]);
   }
-  return out;
+  return false;
 }
 
-// The raw value of the first [General] DefaultKey of `text` into `value`
-// (untouched when there is none); an error text when `text` is no INI text.
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The edits (a letter added, dropped, changed, or two neighbours swapped)
+// that turn `a` into `b`, letter case aside.
+std::size_t TypingDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = FoldCase(a[i - 1]) == FoldCase(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && FoldCase(a[i - 1]) == FoldCase(b[j - 2]) &&
+          FoldCase(a[i - 2]) == FoldCase(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// " (did you mean <meant>?)" when `written` is `meant` in other letter case
+// or with a typo or two; else `otherwise`.
+std::string Hint(std::string_view written, std::string_view meant, std::string_view shown,
+                 std::string_view otherwise) {
+  if (TypingDistance(written, meant) <= 2) return " (did you mean " + std::string(shown) + "?)";
+  return std::string(otherwise);
+}
+
+std::string LineError(int lineNumber, std::string_view problem) {
+  return "line " + std::to_string(lineNumber) + ": " + std::string(problem);
+}
+
+// The raw value of the [General] DefaultKey of `text` into `value` (untouched
+// when there is none); an error text when `text` is no INI text or holds
+// anything else: another section, another name, a second DefaultKey.
 std::string FindDefaultKey(std::string_view text, std::string& value, bool& found) {
   if (text.find('\0') != std::string_view::npos) return "not a text file (it holds a NUL byte)";
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  bool inGeneral = true;
   int lineNumber = 0;
+  int foundOn = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = TrimSpaces(text.substr(0, end));
@@ -47,14 +91,33 @@ std::string FindDefaultKey(std::string_view text, std::string& value, bool& foun
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     const std::size_t equals = line.find('=');
     if (line.front() == '[' && line.back() == ']') {
-      inGeneral = TrimSpaces(line.substr(1, line.size() - 2)) == "General";
-    } else if (equals == std::string_view::npos || TrimSpaces(line.substr(0, equals)).empty()) {
+      const std::string_view section = TrimSpaces(line.substr(1, line.size() - 2));
+      if (section == kSection) continue;
+      return LineError(lineNumber,
+                       "unknown section [" + std::string(section) + "]" +
+                           Hint(section, kSection, "[General]",
+                                " (the only section is [General])"));
+    }
+    const std::string_view name =
+        equals == std::string_view::npos ? std::string_view() : TrimSpaces(line.substr(0, equals));
+    if (name.empty()) {
       return "line " + std::to_string(lineNumber) +
              " is neither a section, a setting nor a comment";
-    } else if (inGeneral && !found && TrimSpaces(line.substr(0, equals)) == "DefaultKey") {
-      value = UnquoteValue(TrimSpaces(line.substr(equals + 1)));
-      found = true;
     }
+    if (name != kSetting) {
+      return LineError(lineNumber, "unknown setting " + std::string(name) +
+                                       Hint(name, kSetting, kSetting,
+                                            " (the only setting is DefaultKey)"));
+    }
+    if (found) {
+      return LineError(lineNumber, "DefaultKey is set a second time (first on line " +
+                                       std::to_string(foundOn) + ")");
+    }
+    if (!UnquoteValue(TrimSpaces(line.substr(equals + 1)), value)) {
+      return LineError(lineNumber, "the quoted value of DefaultKey does not end with its closing quote");
+    }
+    found = true;
+    foundOn = lineNumber;
   }
   return {};
 }

@@ -9,13 +9,19 @@
 // fallback to the preset: one that cannot be opened or read, that is no
 // regular file (a folder, a device, a link to nothing), that is larger than
 // 64 KiB, that is no text (a NUL byte, a line that is neither a section, a
-// setting nor a comment), or whose `DefaultKey` is no valid key (more than 8
-// characters, or a character beyond Latin-1; key_text.h).
+// setting nor a comment), that holds anything but `DefaultKey` in [General]
+// (another section, another name, a second `DefaultKey`: a misspelt name
+// must not quietly mean the preset), or whose `DefaultKey` is no valid key
+// (more than 8 characters, or a character beyond Latin-1; key_text.h). An
+// error on a line names it ("line 2: unknown setting defaultkey (did you mean
+// DefaultKey?)"), with that hint when the name or section differs from the
+// right one only in letter case or by a typo or two.
 //
 // The file is read the way the INI files of the window toolkit are written:
 // UTF-8 text, an optional byte-order mark, "[Section]" lines, "name=value"
 // lines, comments starting with ";" or "#". Settings before the first section
-// belong to [General]. A value may stand in double quotes, with \" and \\.
+// belong to [General]. A value may stand in double quotes, with \" and \\;
+// then it must end with its closing quote.
 #pragma once
 
 #include <cstddef>

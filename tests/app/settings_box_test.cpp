@@ -1,13 +1,19 @@
 // The window at start-up with a settings file that cannot be used: an error
 // box naming the file and the reason, then an empty key box, never the preset.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/application.h"
+#include "app/log_box.h"
 #include "app/main_form.h"
 #include "tests/app/window_test_support.h"
 
@@ -18,20 +24,31 @@ namespace {
 class TSettingsBoxTest : public QObject {
   Q_OBJECT
 
+ private:
+  // A window started over the settings file `text` in the folder `config`:
+  // the file's path into `settings`, the error box shown at start into `box`.
+  static std::unique_ptr<TForm1> StartOver(const QTemporaryDir& config, const QByteArray& text,
+                                           QString& settings, TShownBox& box) {
+    QDir(config.path()).mkpath("tollvane");
+    settings = config.filePath("tollvane/tollvane.conf");
+    WriteFile(settings, text);
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TModalWatch watch;
+    std::unique_ptr<TForm1> form;
+    box = ExpectErrorBox(watch, [&] { form = std::make_unique<TForm1>(); });
+    qputenv("XDG_CONFIG_HOME", saved);
+    return form;
+  }
+
  private slots:
   void unusableSettingsShowAnErrorBoxAndAnEmptyKeyBox() {
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    QVERIFY(QDir(config.path()).mkpath("tollvane"));
-    const QString settings = config.filePath("tollvane/tollvane.conf");
-    WriteFile(settings, "[General]\nDefaultKey=Fjord5720\n");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-
-    TModalWatch watch;
-    std::unique_ptr<TForm1> form;
-    const TShownBox box = ExpectErrorBox(watch, [&] { form = std::make_unique<TForm1>(); });
-    qputenv("XDG_CONFIG_HOME", saved);
+    QString settings;
+    TShownBox box;
+    const std::unique_ptr<TForm1> form =
+        StartOver(config, "[General]\nDefaultKey=Fjord5720\n", settings, box);
 
     QCOMPARE(box.Text, "The settings file " + settings +
                            " cannot be used: DefaultKey is longer than 8 characters. Type the "
@@ -40,6 +57,44 @@ class TSettingsBoxTest : public QObject {
     QVERIFY(form != nullptr);
     QCOMPARE(form->Edit4->text(), QString());
     QCOMPARE(form->Edit4->maxLength(), 8);
+  }
+
+  // After such a box, Start with a cipher and the empty key box shows the
+  // settings error again and runs nothing; a typed key or no encryption runs.
+  void startAfterASettingsErrorWaitsForAKey() {
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QString settings;
+    TShownBox atStart;
+    const std::unique_ptr<TForm1> form =
+        StartOver(config, "[General]\ndefaultkey=Tr33top\n", settings, atStart);
+    TModalWatch watch;
+    QCOMPARE(atStart.Text, "The settings file " + settings +
+                               " cannot be used: line 2: unknown setting defaultkey (did you "
+                               "mean DefaultKey?). Type the key into the key box.");
+
+    std::vector<std::pair<TEncryptionMethod, std::string>> runs;
+    form->RunGeneration = [&](const TGenerationSettings& run, TGenerationLog& log) {
+      runs.emplace_back(run.Method, run.KeyText);
+      log.AddLine("ran");
+    };
+    form->Memo1->setPlainText("typed by the user");
+    for (QRadioButton* option : {form->RadioButton1, form->RadioButton2}) {
+      option->setChecked(true);
+      const TShownBox again = ExpectErrorBox(watch, [&] { form->Button3->click(); });
+      QCOMPARE(again.Text, atStart.Text);
+      QCOMPARE(form->Memo1->toPlainText(), QString("typed by the user"));
+    }
+    QVERIFY(runs.empty());
+
+    form->RadioButton3->setChecked(true);
+    form->Button3->click();
+    form->RadioButton1->setChecked(true);
+    QTest::keyClicks(form->Edit4, "Tr33top");
+    form->Button3->click();
+    const std::vector<std::pair<TEncryptionMethod, std::string>> expected{{emNone, ""},
+                                                                          {emDES, "Tr33top"}};
+    QVERIFY(runs == expected);
   }
 };
 

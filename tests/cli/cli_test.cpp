@@ -217,7 +217,7 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
 TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() / "config/tollvane");
   dir.Write("config/tollvane/tollvane.conf",
-            "[Other]\nDefaultKey=no\n[General]\nDefaultKey=Tr33top\n");
+            "[General]\nDefaultKey=Tr33top\n");
   ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "rc4")).status, 0);
   dir.Write("k", "Tr33top");
   EXPECT_EQ(

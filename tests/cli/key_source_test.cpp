@@ -31,6 +31,8 @@ const std::string kPresetWarning =
     "tollvane-cli: warning: using the preset key \"Fjord572\"; set DefaultKey or give --key-file\n";
 const std::string kEmptyWarning =
     "tollvane-cli: warning: using an empty key; set DefaultKey or give --key-file\n";
+const std::string kWeakWarning =
+    "tollvane-cli: warning: using a weak DES key; set DefaultKey or give --key-file\n";
 
 class KeySourceTest : public ::testing::Test {
  public:  // the cases of a table prepare the fixture
@@ -67,12 +69,15 @@ TEST_F(KeySourceTest, SettingsFileGivesTheKeyOrStopsWithStatus78) {
   const TSettingsCase cases[] = {
       {"absent, no folder", [](KeySourceTest&) {}, "Fjord572", ""},
       {"fine", text("[General]\nDefaultKey=Tr33top\n"), "Tr33top", ""},
-      {"no DefaultKey", text("; mine\n[General]\nOther=1\n[Keys]\nDefaultKey=no\n"), "Fjord572",
-       ""},
+      {"no DefaultKey", text("; mine\n# also mine\n[General]\n"), "Fjord572", ""},
       {"empty file", text(""), "Fjord572", ""},
       {"BOM, CR LF", text("\xEF\xBB\xBF[General]\r\nDefaultKey = Tr33top\r\n"), "Tr33top", ""},
-      {"before any section", text("DefaultKey=Tr33top\n[Other]\nDefaultKey=no\n"), "Tr33top", ""},
+      {"before any section", text("# mine\nDefaultKey=Tr33top\n[General]\n"), "Tr33top", ""},
       {"quoted", text("[General]\nDefaultKey=\" a\\\"b \"\n"), " a\"b ", ""},
+      {"quoted, ending in a backslash", text("[General]\nDefaultKey=\"Tr33to\\\\\"\n"),
+       "Tr33to\\", ""},
+      {"quoted, the last quote escaped", text("[General]\nDefaultKey=\"Tr33to\\\"\n"), "",
+       "line 2: the quoted value of DefaultKey does not end with its closing quote"},
       {"UTF-8 value", text("[General]\nDefaultKey=passw\xC3\xB6rd\n"), "passw\xF6rd", ""},
       {"Latin-1 value", text("[General]\nDefaultKey=passw\xF6rd\n"), "passw\xF6rd", ""},
       {"folder", [](KeySourceTest& f) { fs::create_directories(f.settings); }, "",
@@ -94,6 +99,19 @@ TEST_F(KeySourceTest, SettingsFileGivesTheKeyOrStopsWithStatus78) {
                         "ELF\x02\x01\x01\0\0\0\x03\0>\0",
                         14)),
        "", "not a text file (it holds a NUL byte)"},
+      // Only DefaultKey in [General]: a slip of the pen is no reason for the preset.
+      {"name in lower case", text("[General]\ndefaultkey=Tr33top\n"), "",
+       "line 2: unknown setting defaultkey (did you mean DefaultKey?)"},
+      {"name misspelt", text("; mine\n[General]\nDefautlKey=Tr33top\n"), "",
+       "line 3: unknown setting DefautlKey (did you mean DefaultKey?)"},
+      {"another name", text("[General]\nDefaultKey=Tr33top\nColour=red\n"), "",
+       "line 3: unknown setting Colour (the only setting is DefaultKey)"},
+      {"section in lower case", text("[general]\nDefaultKey=Tr33top\n"), "",
+       "line 1: unknown section [general] (did you mean [General]?)"},
+      {"another section", text("DefaultKey=Tr33top\n[Keys]\n"), "",
+       "line 2: unknown section [Keys] (the only section is [General])"},
+      {"DefaultKey twice", text("[General]\nDefaultKey=Tr33top\nDefaultKey=Other1\n"), "",
+       "line 3: DefaultKey is set a second time (first on line 2)"},
       {"text that is no INI", text("[General]\nDefaultKey=Tr33top\nrm -rf /\n"), "",
        "line 3 is neither a section, a setting nor a comment"},
       {"larger than 64 KiB", text("[General]\n;" + std::string(65536, 'x') + "\n"), "",
@@ -171,6 +189,10 @@ TEST_F(KeySourceTest, KeyFilesFollowTheOneKeyRule) {
       {"CR LF, second line ignored", "Tr33top\r\nother\n", "Tr33top", ""},
       {"UTF-8 passwörd", "passw\xC3\xB6rd\n", "passw\xF6rd", ""},
       {"Latin-1 passwörd", "passw\xF6rd\n", "passw\xF6rd", ""},
+      {"empty first line", "\nTr33top\n", "", "@: the key is empty"},
+      {"CR LF alone", "\r\n", "", "@: the key is empty"},
+      {"empty file", "", "", "@: the key is empty"},
+      {"standard input, empty line", "\n", "", "standard input: the key is empty", true},
       {"9 characters", "Tr33top99\n", "", "@: the key is longer than 8 characters"},
       {"9 UTF-8 characters", "passw\xC3\xB6rds\n", "", "@: the key is longer than 8 characters"},
       {"beyond Latin-1", "k\xE2\x82\xACy\n", "", "@: the key holds a character beyond Latin-1"},
@@ -219,8 +241,9 @@ TEST_F(KeySourceTest, KeyFileMustBeARegularFile) {
 TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
   dir.Write("std.cfg", "a=1\n");
   dir.Write("list.txt", "");
-  dir.Write("empty.key", "\n");
   dir.Write("preset.key", "Fjord572\n");
+  dir.Write("weak.key", "\xC3\xA0\xC3\xA1\xC3\xA0\xC3\xA0\xC3\xB1\xC3\xB1\xC3\xB0\xC3\xB1\n");  // E0 E1 E0 E0 F1 F1 F0 F1
+  dir.Write("semi-weak.key", "\xC3\xBE\x1F\xC3\xBE\x1F\xC3\xBE\x0E\xC3\xBE\x0F\n");  // FE1FFE1FFE0EFE0F
   dir.Write("good.key", "Tr33top\n");
   const std::vector<std::string> run{"--template", dir.File("std.cfg"), "--maclist",
                                      dir.File("list.txt")};
@@ -231,7 +254,11 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
       {{"generate", "--method", "des"}, kPresetWarning},
       {{"generate", "--method", "rc4", "--quiet"}, kPresetWarning},
       {{"generate", "--method", "des", "--key-file", dir.File("preset.key")}, kPresetWarning},
-      {{"generate", "--method", "rc4", "--key-file", dir.File("empty.key")}, kEmptyWarning},
+      {{"generate", "--method", "des", "--key-file", dir.File("weak.key")}, kWeakWarning},
+      {{"check", "--method", "des", "--key-file", dir.File("semi-weak.key")},
+       kWeakWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
+                      "No MAC address occurs more than once.\n"},
+      {{"generate", "--method", "rc4", "--key-file", dir.File("weak.key")}, ""},
       {{"check", "--method", "des", "--quiet"},
        kPresetWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
                         "No MAC address occurs more than once.\n"},
@@ -245,10 +272,18 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
     EXPECT_EQ(r.err, c.err) << c.args[2];
     EXPECT_LE(r.status, 1) << r.err;
   }
-  const TProcessResult decrypt =
-      Cli({"decrypt", "--method", "rc4", "--key-file", "-", DeviceFileUnder("")}, "\n");
+  // An empty key comes only from an empty DefaultKey; a key file never gives one.
+  WriteSettings("[General]\nDefaultKey=\n");
+  const TProcessResult empty =
+      Cli({"generate", "--method", "rc4", run[0], run[1], run[2], run[3]});
+  EXPECT_EQ(empty.err, kEmptyWarning);
+  EXPECT_EQ(empty.status, 0);
+  const TProcessResult decrypt = Cli({"decrypt", "--method", "rc4", DeviceFileUnder("")});
   EXPECT_EQ(decrypt.status, 0);
   EXPECT_EQ(decrypt.err, kEmptyWarning);
+  const TProcessResult weak = Cli(
+      {"decrypt", "--method", "des", "--key-file", dir.File("weak.key"), dir.File("phone.dat")});
+  EXPECT_TRUE(weak.err.starts_with(kWeakWarning)) << weak.err;
 }
 
 }  // namespace

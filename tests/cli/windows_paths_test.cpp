@@ -86,7 +86,7 @@ TEST_F(CliWindowsTest, NonAsciiNamesOnTheCommandLine) {
   const TProcessResult failed = Cli(Generate(templatePath, "n\xC3\xB6\\"));
   EXPECT_EQ(failed.out.substr(0, failed.out.find("\r\n") + 2),
             "Line parse error on line:8 >>> Cannot create file " + missing + " !!!\r\n");
-  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.status, 74);  // a device file not written
   const TProcessResult decrypted =
       Cli({"decrypt", "--method", "rc4", dir.File(folder + "\\" + prefix + "0004F2C0FFEE.dat"),
            "-o", dir.File(folder + "\\kl\xC3\xA1r.txt")});

@@ -112,6 +112,29 @@ TEST(DESTest, ParityBitsAreNotRead) {
   EXPECT_TRUE(std::equal(std::begin(a.SubKeys), std::end(a.SubKeys), std::begin(b.SubKeys)));
 }
 
+// The weak and semi-weak keys, against OpenSSL's list: every key made of the
+// bytes those keys are made of (6^8 of them), with parity bits at random.
+TEST(DESTest, WeakKeysAreThoseOfTheStandardParityAside) {
+  constexpr std::uint8_t kBytes[] = {0x01, 0x0E, 0x1F, 0xE0, 0xF1, 0xFE};
+  std::mt19937 random(74);
+  int weak = 0;
+  for (std::uint32_t n = 0; n < 1679616; ++n) {  // 6^8
+    TKey64 key;
+    for (std::uint32_t i = 0, rest = n; i < 8; ++i, rest /= 6) {
+      key[i] = kBytes[rest % 6] ^ static_cast<std::uint8_t>(random() & 1);
+    }
+    DES_cblock odd;
+    std::copy(key.begin(), key.end(), odd);
+    DES_set_odd_parity(&odd);
+    const bool expected = DES_is_weak_key(&odd) == 1;
+    ASSERT_EQ(IsWeakDESKey(key), expected) << n;
+    weak += expected;
+  }
+  EXPECT_EQ(weak, 16);
+  EXPECT_FALSE(IsWeakDESKey(DESKeyFromText("Fjord572")));
+  EXPECT_TRUE(IsWeakDESKey(DESKeyFromText("")));  // all zero: 0101010101010101 without parity
+}
+
 TEST(DESTest, KeyFromText) {
   EXPECT_EQ(DESKeyFromText(""), TKey64{});
   EXPECT_EQ(DESKeyFromText("abc"), (TKey64{'a', 'b', 'c', 0, 0, 0, 0, 0}));

@@ -25,6 +25,7 @@
 #include "tests/cli/child_process.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_seed.h"
 
 namespace tollvane {
 namespace {
@@ -169,9 +170,8 @@ class RolloutSafetyTest : public ::testing::Test {
 };
 
 TEST_F(RolloutSafetyTest, KilledRunsLeaveOnlyWholeFilesAndARerunFinishes) {
-  std::random_device seeder;
-  const unsigned seed = seeder();
-  SCOPED_TRACE("random seed " + std::to_string(seed));
+  const unsigned seed = testing::TestSeed();
+  SCOPED_TRACE("random seed " + std::to_string(seed) + " (TOLLVANE_TEST_SEED runs it again)");
   std::mt19937 random(seed);
   for (const std::string method : {"none", "des"}) {
     SCOPED_TRACE(method);

@@ -31,6 +31,7 @@
 #include "tests/support/case_insensitive_folder.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_seed.h"
 
 namespace tollvane {
 namespace {
@@ -248,9 +249,8 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
   constexpr int kPhones = 20000;
   const TScratchDir many(FolderForManyFiles());
   out = many.Path() / "out";
-  std::random_device seeder;
-  const unsigned seed = seeder();
-  SCOPED_TRACE("random seed " + std::to_string(seed));
+  const unsigned seed = testing::TestSeed();
+  SCOPED_TRACE("random seed " + std::to_string(seed) + " (TOLLVANE_TEST_SEED runs it again)");
   std::mt19937 random(seed);
   std::string list;
   for (int i = 1; i <= kPhones; ++i) list += ListLine(i, "pw" + std::to_string(i));

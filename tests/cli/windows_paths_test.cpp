@@ -114,7 +114,7 @@ TEST_F(CliWindowsTest, AWindowsErrorKeepsWindowsOwnReason) {
       << device.out;
   EXPECT_TRUE(device.err.starts_with("tollvane-cli: " + path + ": " + reason + "\n"))
       << device.err;
-  EXPECT_EQ(device.status, 1);
+  EXPECT_EQ(device.status, 74);  // a device file not written
 }
 
 TEST_F(CliWindowsTest, DriveLetterPaths) {

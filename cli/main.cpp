@@ -129,6 +129,33 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
                    "Exit with 3 when device files changed and nothing\nelse was logged");
 }
 
+// The texts that tell decrypt and encrypt apart; their options are the same.
+struct TCipherCommand {
+  const char* Name;
+  const char* Description;
+  const char* MethodHelp;
+  const char* InputHelp;
+  bool InputRequired;
+  const char* Statuses;
+};
+
+CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptOptions& options,
+                           std::string& method, TRequired& required) {
+  CLI::App* command = app.add_subcommand(texts.Name, texts.Description);
+  required.Command = command;
+  required.Options.push_back(command->add_option("--method", method, texts.MethodHelp)
+                                 ->type_name(NameChoice(MethodNames(true))));
+  command->add_option("--key-file", options.KeyFile, kKeyFileHelp)->type_name("FILE");
+  CLI::Option* input =
+      command->add_option("INPUT", options.Input, texts.InputHelp)->type_name("FILE");
+  if (texts.InputRequired) required.Options.push_back(input);
+  command->add_option("-o,--output", options.Output, "Write here ('-' or none: standard output)")
+      ->type_name("FILE");
+  command->add_flag("--force", options.Force, "Replace the output file if it exists");
+  command->footer(texts.Statuses);
+  return command;
+}
+
 // Throws TUsageError for what the parser cannot see: the template from
 // standard input, or two options that would both read it.
 void CheckStandardInput(std::initializer_list<std::pair<const char*, const std::string*>> readers,
@@ -279,43 +306,20 @@ int main(int argc, char** argv) {
 
   TDecryptOptions decrypt;
   std::string decryptMethod;
-  CLI::App* decryptCommand =
-      app.add_subcommand("decrypt", "Turn one encrypted device file back into plain text");
-  TRequired& decryptRequired = required.emplace_back();
-  decryptRequired.Command = decryptCommand;
-  decryptRequired.Options.push_back(
-      decryptCommand->add_option("--method", decryptMethod, "Cipher of the file")
-          ->type_name(NameChoice(MethodNames(true))));
-  decryptCommand->add_option("--key-file", decrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
-  decryptRequired.Options.push_back(
-      decryptCommand->add_option("INPUT", decrypt.Input, "Encrypted device file ('-': standard\ninput)")
-          ->type_name("FILE"));
-  decryptCommand
-      ->add_option("-o,--output", decrypt.Output, "Write here ('-' or none: standard output)")
-      ->type_name("FILE");
-  decryptCommand->add_flag("--force", decrypt.Force, "Replace the output file if it exists");
-  decryptCommand->footer(kDecryptStatuses);
+  CLI::App* decryptCommand = AddCipherCommand(
+      app, {"decrypt", "Turn one encrypted device file back into plain text", "Cipher of the file",
+            "Encrypted device file ('-': standard\ninput)", true, kDecryptStatuses},
+      decrypt, decryptMethod, required.emplace_back());
 
   TDecryptOptions encrypt;
   std::string encryptMethod;
-  CLI::App* encryptCommand =
-      app.add_subcommand("encrypt", "Turn one plain device file into its encrypted form");
-  TRequired& encryptRequired = required.emplace_back();
-  encryptRequired.Command = encryptCommand;
-  encryptRequired.Options.push_back(
-      encryptCommand->add_option("--method", encryptMethod, "Cipher of the device file")
-          ->type_name(NameChoice(MethodNames(true))));
-  encryptCommand->add_option("--key-file", encrypt.KeyFile, kKeyFileHelp)->type_name("FILE");
-  encryptCommand
-      ->add_option("INPUT", encrypt.Input,
-                   "Plain device file, as generate --method none writes\nit ('-' or none: "
-                   "standard input)")
-      ->type_name("FILE");
-  encryptCommand
-      ->add_option("-o,--output", encrypt.Output, "Write here ('-' or none: standard output)")
-      ->type_name("FILE");
-  encryptCommand->add_flag("--force", encrypt.Force, "Replace the output file if it exists");
-  encryptCommand->footer(kEncryptStatuses);
+  CLI::App* encryptCommand = AddCipherCommand(
+      app, {"encrypt", "Turn one plain device file into its encrypted form",
+            "Cipher of the device file",
+            "Plain device file, as generate --method none writes\nit ('-' or none: "
+            "standard input)",
+            false, kEncryptStatuses},
+      encrypt, encryptMethod, required.emplace_back());
 
   for (CLI::App* command : app.get_subcommands({})) {
     command->allow_extras();

@@ -1,6 +1,7 @@
 #include "tests/cli/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,12 @@ TChildResult WaitChild(const TChild& child) {
   result.out = ReadFile(child.outPath);
   result.err = ReadFile(child.errPath);
   return result;
+}
+
+bool DropRoot() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
 }  // namespace tollvane::testing

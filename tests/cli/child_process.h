@@ -33,4 +33,8 @@ struct TChildResult {
 // Waits for `child` to end and reads what it wrote.
 TChildResult WaitChild(const TChild& child);
 
+// A `beforeExec` step: as root, become the user and group "nobody" with no
+// other groups (false when that fails); as anyone else, stay.
+bool DropRoot();
+
 }  // namespace tollvane::testing

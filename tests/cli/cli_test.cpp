@@ -4,57 +4,30 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <map>
 
 #include "platform/file_access.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/device_files.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
-using testing::kExistsDetail;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
-class CliTest : public ::testing::Test {
+class CliTest : public TCliTest {
  protected:
-  CliTest() {
-    std::filesystem::copy(kExamples, dir.Path(), std::filesystem::copy_options::recursive);
-    // A settings folder of our own, so the user's DefaultKey cannot leak in.
-    env = {testing::SettingsFolderVariable(dir.File("config"))};
-  }
-  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
-    return RunProcess(kCli, args, input, env);
-  }
+  CliTest() { CopyExamples(); }
   std::vector<std::string> Generate(const std::string& command, const std::string& list,
                                     const std::string& method) {
     return {command,    "--template", dir.File("Standardcfg.dat"), "--maclist", dir.File(list),
             "--method", method};
   }
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
-const std::string kCommaLog =
-    "Line parse error on line:5 >>> 2201\n\r\n"
-    "Line parse error on line:6 >>> MAC address contain non digital character !!!\r\n"
-    "# Done ! \r\n";
+// The lines of the example comma list that the run rejects, and its whole log.
+const std::string kCommaRejects =
+    LogLine(5, " >>> 2201\n\r\n") +
+    LogLine(6, " >>> MAC address contain non digital character !!!\r\n");
+const std::string kCommaLog = kCommaRejects + kDone;
 
 TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
   const TProcessResult first = Cli(Generate("generate", "MACLIST.TXT", "none"));
@@ -68,25 +41,20 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
                     "ph1Realm1RegisterPass=rec-Pw7q\r\nph1Realm1Server="),
             std::string::npos);
 
-  const auto before = Snapshot(dir.Path());
+  const auto before = FolderContents(dir.Path());
   const TProcessResult second = Cli(Generate("generate", "MACLIST.TXT", "none"));
-  EXPECT_EQ(second.out, "Line parse error on line:2" + kExistsDetail +
-                            "Line parse error on line:3" + kExistsDetail +
-                            "Line parse error on line:4" + kExistsDetail +
-                            "Line parse error on line:5 >>> 2201\n\r\n"
-                            "Line parse error on line:6 >>> MAC address contain non digital "
-                            "character !!!\r\n"
-                            "Line parse error on line:7" +
-                            kExistsDetail + "# Done ! \r\n");
+  EXPECT_EQ(second.out, LogLine(2, kExistsDetail) + LogLine(3, kExistsDetail) +
+                            LogLine(4, kExistsDetail) + kCommaRejects +
+                            LogLine(7, kExistsDetail) + kDone);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(FolderContents(dir.Path()), before);
 }
 
 TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
   const TProcessResult run =
       Cli({"generate", "--template", dir.File("Standardcfg.dat"), "--maclist",
            dir.File("BLOCKLIST.TXT"), "--method", "none", "--prefix", "p-", "--summary"});
-  EXPECT_EQ(run.out, "Total 2 files created\r\n# Done ! ");
+  EXPECT_EQ(run.out, kBlockListLog);
   EXPECT_EQ(run.err, "2 files written, 0 lines rejected, 0 files not written, 0 files existed\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.File("p-0004F2C0FFEE.dat")));
@@ -96,7 +64,7 @@ TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
       Cli({"generate", "--quiet", "--template", dir.File("Standardcfg.dat"), "--maclist",
            dir.File("MACLIST.TXT"), "--method", "none"});
   EXPECT_EQ(quiet.out, "");
-  EXPECT_EQ(quiet.err, kCommaLog.substr(0, kCommaLog.size() - std::string("# Done ! \r\n").size()));
+  EXPECT_EQ(quiet.err, kCommaRejects);
   EXPECT_EQ(quiet.status, 1);
 }
 
@@ -120,9 +88,9 @@ TEST_F(CliTest, CheckPrintsTheLogGenerateWouldPrintAndWritesNothing) {
   dir.Write("MACLIST.TXT",
             ReadFile(dir.File("MACLIST.TXT")) + "0004F2A1B2C3,Dup,9,9,x\n0004F2A1B2C3,Dup,9,9,x\n");
   for (const std::string method : {"des", "rc4", "none"}) {
-    const auto before = Snapshot(dir.Path());
+    const auto before = FolderContents(dir.Path());
     const TProcessResult check = Cli(Generate("check", "MACLIST.TXT", method));
-    EXPECT_EQ(Snapshot(dir.Path()), before) << method;
+    EXPECT_EQ(FolderContents(dir.Path()), before) << method;
     EXPECT_NE(check.err.find("MAC address 0004F2A1B2C3 has 3 entries in the list"),
               std::string::npos)
         << check.err;
@@ -241,13 +209,13 @@ TEST_F(CliTest, UsageErrors) {
       {"decrypt", "--method", "none", t},
       {"decrypt", t},
   };
-  const auto before = Snapshot(dir.Path());
+  const auto before = FolderContents(dir.Path());
   for (const auto& args : cases) {
     const TProcessResult r = Cli(args);
     EXPECT_EQ(r.status, 64) << (args.empty() ? "" : args[0]) << " " << r.err;
     EXPECT_NE(r.err, "");
   }
-  EXPECT_EQ(Snapshot(dir.Path()), before);
+  EXPECT_EQ(FolderContents(dir.Path()), before);
   for (const std::string help : {"--help", "generate --help", "check --help", "decrypt --help"}) {
     std::vector<std::string> args;
     for (std::size_t s = 0, e; s < help.size(); s = e + 1) {

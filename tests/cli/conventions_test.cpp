@@ -7,34 +7,19 @@
 #include <filesystem>
 
 #include "platform/file_access.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-const std::string kDone = "# Done ! \r\n";
-const std::string kTemplateMissing =
-    "Standard configuration file does not exist, please check it !!!\r\n";
-const std::string kMacListMissing = "MAC list file does not exist, please check it !!!\r\n";
-
-class CliConventionsTest : public ::testing::Test {
+class CliConventionsTest : public TCliTest {
  protected:
   CliConventionsTest() {
-    fs::copy(kExamples, dir.Path(), fs::copy_options::recursive);
-    env = {testing::SettingsFolderVariable(dir.File("config"))};
+    CopyExamples();
     dir.Write("test.key", "T3st-key\n");  // not the preset, which would draw a warning
-  }
-  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
-    return RunProcess(kCli, args, input, env);
   }
   std::vector<std::string> Args(const std::string& command, const std::string& templatePath,
                                 const std::string& list, const std::string& method = "none") {
@@ -52,8 +37,6 @@ class CliConventionsTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
 TEST_F(CliConventionsTest, InputsThatCannotBeReadFailTheRunWithTheirReason) {
@@ -83,8 +66,7 @@ TEST_F(CliConventionsTest, InputsThatCannotBeReadFailTheRunWithTheirReason) {
 
 TEST_F(CliConventionsTest, AnAbortedRunIsStatusTwoForGenerateAndCheck) {
   dir.Write("aborted.txt", "#New\nMACID=0004F2C0FFEE\nx=1\nEND\nMACID=0004F2C0FFEZ\nEND\n");
-  const std::string log =
-      "Line parse error on line:5 >>> MAC address contain non digital character !!!\r\n";
+  const std::string log = LogLine(5, " >>> MAC address contain non digital character !!!\r\n");
   for (const std::string command : {"check", "generate"}) {
     const TProcessResult r =
         Cli(Args(command, dir.File("Standardcfg.dat"), dir.File("aborted.txt")));

@@ -5,30 +5,19 @@
 #include <filesystem>
 
 #include "crypto/device_file.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-
-class EncryptTest : public ::testing::Test {
+class EncryptTest : public TCliTest {
  protected:
   EncryptTest() {
-    env = {testing::SettingsFolderVariable(dir.File("config"))};
     dir.Write("test.key", "T3st-key\n");
     for (const char* folder : {"none", "des", "rc4"}) fs::create_directories(dir.File(folder));
-  }
-  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
-    return RunProcess(kCli, args, input, env);
   }
   // Generates `list` under `templateText` with each method, into its folder.
   void GenerateAll(const std::string& templateText, const std::string& list) {
@@ -39,8 +28,6 @@ class EncryptTest : public ::testing::Test {
            dir.File("list.txt"), "--method", method, "--key-file", dir.File("test.key")});
     }
   }
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
 TEST_F(EncryptTest, EveryExampleEncryptsToWhatGenerateWrites) {

@@ -7,7 +7,6 @@
 // needs a refusal it uses a mount (read-only bind, small tmpfs) when it can,
 // else a child that drops to the user "nobody", else it is skipped.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,58 +24,24 @@
 #include "crypto/rc4.h"
 #include "crypto/stream.h"
 #include "tests/cli/child_process.h"
-#include "tests/support/device_files.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DecryptDeviceFile;
-using testing::ExpectedPlain;
-using testing::kExistsDetail;
-using testing::ReadFile;
-using testing::TChildResult;
-using testing::TestMac;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kKey = "Hv9-Tq2z";  // not the preset key, which draws a warning
-const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
-const std::string kDone = "# Done ! \r\n";
-constexpr uid_t kNobody = 65534;
-
-// The plain text of phone i's device file over kTemplate.
-std::string DeviceText(int i, const std::string& name) {
+// Phone i of the lists here, named `name`.
+TPhone Phone(int i, const std::string& name) {
   const std::string user = std::to_string(2000 + i);
-  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=" + name +
-         "\r\nph1Realm1UserName=" + user + "\r\nph1Realm1RegisterName=" + user +
-         "\r\nph1Realm1RegisterPass=pw" + std::to_string(i) + "\r\nb=2\r\n";
-}
-
-std::string ListLine(int i, const std::string& name) {
-  const std::string user = std::to_string(2000 + i);
-  return TestMac(i) + "," + name + "," + user + "," + user + ",pw" + std::to_string(i) + "\n";
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    files[e.path().filename().string()] = ReadFile(e.path().string());
-  }
-  return files;
-}
-
-// Runs the child as "nobody" when we are root; as ourselves otherwise.
-bool DropRoot() {
-  if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+  return {TestMac(i), name, user, "pw" + std::to_string(i)};
 }
 
 class CliFaultTest : public ::testing::Test {
  protected:
   CliFaultTest() {
-    dir.Write("key", kKey + "\n");
+    dir.Write("key", kTestKey + "\n");
     out = dir.Path() / "out";
     fs::create_directory(out);
   }
@@ -100,8 +65,7 @@ class CliFaultTest : public ::testing::Test {
     return "tollvane-cli: " + Path(i) + ": " + reason + "\n";
   }
   std::string CannotCreate(int line, int i) const {
-    return "Line parse error on line:" + std::to_string(line) + " >>> Cannot create file " +
-           Path(i) + " !!!\r\n";
+    return LogLine(line, " >>> Cannot create file " + Path(i) + " !!!\r\n");
   }
   // Lets the user "nobody" reach the folders and read the inputs.
   void OpenUp() {
@@ -120,7 +84,7 @@ class CliFaultTest : public ::testing::Test {
 TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
   const std::string big(2500, 'N');
   std::string list;
-  for (int i = 1; i <= 6; ++i) list += ListLine(i, i == 3 || i == 5 ? big : "Phone");
+  for (int i = 1; i <= 6; ++i) list += Phone(i, i == 3 || i == 5 ? big : "Phone").ListLine();
   dir.Write("list.txt", list);
   const auto limit = [] {
     std::signal(SIGXFSZ, SIG_DFL);
@@ -131,26 +95,26 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
     SCOPED_TRACE(method);
     fs::remove_all(out);
     fs::create_directory(out);
-    dir.Write("out/std.cfg", kTemplate);
+    dir.Write("out/std.cfg", SmallTemplate());
     dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
-    const auto before = Snapshot(out);
+    const auto before = FolderContents(out);
 
     const TChildResult run = Generate(method, limit);
     std::map<std::string, std::string> expected = before;
     if (method == "des") {
       // The DES step raises "Cannot create file": the run ends at phone 3.
-      EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail);
+      EXPECT_EQ(run.out, LogLine(2, kExistsDetail));
       EXPECT_EQ(run.err, Reason(3, "File too large"));
       EXPECT_EQ(run.status, 2);
       expected[TestMac(1) + ".dat"];
     } else {
-      EXPECT_EQ(run.out, "Line parse error on line:2" + kExistsDetail + CannotCreate(3, 3) +
+      EXPECT_EQ(run.out, LogLine(2, kExistsDetail) + CannotCreate(3, 3) +
                              CannotCreate(5, 5) + kDone);
       EXPECT_EQ(run.err, Reason(3, "File too large") + Reason(5, "File too large"));
       EXPECT_EQ(run.status, 74);
       for (int i : {1, 4, 6}) expected[TestMac(i) + ".dat"];
     }
-    const auto after = Snapshot(out);
+    const auto after = FolderContents(out);
     ASSERT_EQ(after.size(), expected.size());
     for (const auto& [name, bytes] : after) {
       ASSERT_TRUE(expected.contains(name)) << name;
@@ -158,8 +122,8 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
         EXPECT_EQ(bytes, before.at(name)) << name;
       } else {
         const int i = std::stoi(name.substr(6, 6), nullptr, 16);
-        EXPECT_EQ(DecryptDeviceFile(method, bytes, kKey),
-                  ExpectedPlain(method, DeviceText(i, "Phone")))
+        EXPECT_EQ(DecryptDeviceFile(method, bytes, kTestKey),
+                  ExpectedPlain(method, Phone(i, "Phone").DeviceText()))
             << name;
       }
     }
@@ -169,8 +133,8 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
     EXPECT_TRUE(rerun.out.ends_with(kDone)) << rerun.out << rerun.err;
     for (int i = 1; i <= 6; ++i) {
       if (i == 2) continue;
-      EXPECT_EQ(DecryptDeviceFile(method, ReadFile(Path(i)), kKey),
-                ExpectedPlain(method, DeviceText(i, i == 3 || i == 5 ? big : "Phone")))
+      EXPECT_EQ(DecryptDeviceFile(method, ReadFile(Path(i)), kTestKey),
+                ExpectedPlain(method, Phone(i, i == 3 || i == 5 ? big : "Phone").DeviceText()))
           << i;
     }
     EXPECT_EQ(ReadFile(Path(2)), "edited by hand");
@@ -184,13 +148,13 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
                  << "); FullDiskThroughAFileSizeLimit covers the full disk without privilege";
   }
   mounted = true;
-  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("out/std.cfg", SmallTemplate());
   dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   const std::string name(1500, 'N');
   std::string list;
-  for (int i = 1; i <= 60; ++i) list += ListLine(i, name);
+  for (int i = 1; i <= 60; ++i) list += Phone(i, name).ListLine();
   dir.Write("list.txt", list);
-  const auto before = Snapshot(out);
+  const auto before = FolderContents(out);
 
   const TChildResult run = Generate("none");
   EXPECT_EQ(run.status, 74);
@@ -200,9 +164,9 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
   int created = 0;
   for (int i = 1; i <= 60; ++i) {
     if (i == 2) {
-      log += "Line parse error on line:2" + kExistsDetail;
+      log += LogLine(2, kExistsDetail);
     } else if (fs::exists(Path(i))) {
-      EXPECT_EQ(ReadFile(Path(i)), DeviceText(i, name)) << i;
+      EXPECT_EQ(ReadFile(Path(i)), Phone(i, name).DeviceText()) << i;
       ++created;
     } else {
       log += CannotCreate(i, i);
@@ -218,9 +182,9 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
 }
 
 TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
-  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("out/std.cfg", SmallTemplate());
   dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
-  dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B") + ListLine(3, "C"));
+  dir.Write("list.txt", Phone(1, "A").ListLine() + Phone(2, "B").ListLine() + Phone(3, "C").ListLine());
   std::function<bool()> beforeExec;
   std::string reason = "Read-only file system";
   if (::mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0) {
@@ -235,7 +199,7 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
     beforeExec = DropRoot;
     reason = "Permission denied";
   }
-  const auto before = Snapshot(out);
+  const auto before = FolderContents(out);
   for (const std::string method : {"none", "rc4", "des"}) {
     const TChildResult run = Generate(method, beforeExec);
     if (run.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
@@ -244,14 +208,14 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
       EXPECT_EQ(run.err, Reason(1, reason));
       EXPECT_EQ(run.status, 2);
     } else {
-      EXPECT_EQ(run.out, CannotCreate(1, 1) + "Line parse error on line:2" + kExistsDetail +
+      EXPECT_EQ(run.out, CannotCreate(1, 1) + LogLine(2, kExistsDetail) +
                              CannotCreate(3, 3) + kDone)
           << method;
       EXPECT_EQ(run.err, Reason(1, reason) + Reason(3, reason)) << method;
       EXPECT_EQ(run.status, 74);
     }
   }
-  EXPECT_EQ(Snapshot(out), before);
+  EXPECT_EQ(FolderContents(out), before);
 }
 
 // A reader that leaves early (`generate | head -n 5`) must not cut the
@@ -260,9 +224,9 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
 // SIGPIPE as a shell would give it: not ignored.
 TEST_F(CliFaultTest, ALogReaderThatLeavesEarlyCutsNothingShort) {
   constexpr int kPhones = 20000;
-  dir.Write("out/std.cfg", kTemplate);
+  dir.Write("out/std.cfg", SmallTemplate());
   std::string list;
-  for (int i = 1; i <= kPhones; ++i) list += ListLine(i, "Phone") + "not a phone\n";
+  for (int i = 1; i <= kPhones; ++i) list += Phone(i, "Phone").ListLine() + "not a phone\n";
   dir.Write("list.txt", list);
   const std::string broken = "tollvane-cli: standard output: cannot write the log: Broken pipe\n";
   const struct {
@@ -303,7 +267,7 @@ TEST_F(CliFaultTest, ALogReaderThatLeavesEarlyCutsNothingShort) {
     for (const auto& e : fs::directory_iterator(out)) files += e.path().extension() == ".dat";
     EXPECT_EQ(files, static_cast<std::size_t>(c.files));
     if (c.files != 0) {
-      EXPECT_EQ(ReadFile(Path(kPhones)), DeviceText(kPhones, "Phone"));
+      EXPECT_EQ(ReadFile(Path(kPhones)), Phone(kPhones, "Phone").DeviceText());
     }
   }
 }
@@ -311,22 +275,22 @@ TEST_F(CliFaultTest, ALogReaderThatLeavesEarlyCutsNothingShort) {
 // Files the run may not read. Root reads everything, so the child drops to
 // "nobody" when we are root.
 TEST_F(CliFaultTest, UnreadableFiles) {
-  dir.Write("out/std.cfg", kTemplate);
-  dir.Write("list.txt", ListLine(1, "A") + ListLine(2, "B"));
+  dir.Write("out/std.cfg", SmallTemplate());
+  dir.Write("list.txt", Phone(1, "A").ListLine() + Phone(2, "B").ListLine());
   dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
   OpenUp();
   const fs::path templatePath = out / "std.cfg";
   const fs::path listPath = dir.Path() / "list.txt";
   fs::permissions(Path(2), fs::perms::none);
-  const auto before = Snapshot(out);
+  const auto before = FolderContents(out);
 
   const struct {
     fs::path unreadable;
     std::string log;
   } cases[] = {
-      {templatePath, "Standard configuration file does not exist, please check it !!!\r\n"},
-      {listPath, "MAC list file does not exist, please check it !!!\r\n"},
-      {fs::path(), "Line parse error on line:2" + kExistsDetail},
+      {templatePath, kTemplateMissing},
+      {listPath, kMacListMissing},
+      {fs::path(), LogLine(2, kExistsDetail)},
   };
   for (const auto& c : cases) {
     if (!c.unreadable.empty()) fs::permissions(c.unreadable, fs::perms::none);
@@ -343,7 +307,7 @@ TEST_F(CliFaultTest, UnreadableFiles) {
                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
   // Only the last case, with both inputs readable, wrote phone 1.
-  auto after = Snapshot(out);
+  auto after = FolderContents(out);
   EXPECT_EQ(after.erase(TestMac(1) + ".dat"), 1u);
   EXPECT_EQ(after, before);
 }

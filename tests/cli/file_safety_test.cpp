@@ -17,19 +17,14 @@
 #include "crypto/device_file.h"
 #include "crypto/padding.h"
 #include "tests/cli/child_process.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kKey = "Tr33top";
 const std::string kListLine = "0004F2A1B2C3,Reception,2001,2001,pw\n";
 
@@ -49,15 +44,9 @@ class TUmask {
   mode_t saved_;
 };
 
-class FileSafetyTest : public ::testing::Test {
+class FileSafetyTest : public TCliTest {
  protected:
-  FileSafetyTest() {
-    dir.Write("key", kKey + "\n");
-    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
-  }
-  TProcessResult Cli(std::vector<std::string> args, const std::string& input = "") {
-    return RunProcess(kCli, args, input, env);
-  }
+  FileSafetyTest() { dir.Write("key", kKey + "\n"); }
   // Runs tollvane-cli with standard output and error on a terminal (a
   // pseudo-terminal in raw mode, so that LF reaches us as it was written):
   // `out` what the terminal shows. With `streams` 1 or 2 only that stream is
@@ -95,8 +84,6 @@ class FileSafetyTest : public ::testing::Test {
     return result;
   }
 
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
 // Plain device files hold the passwords: they get the list's bits; encrypted
@@ -207,17 +194,16 @@ TEST_F(FileSafetyTest, ControlBytesAreEscapedOnATerminalOnly) {
   const std::string shown =
       "Line parse error on line:1 >>> \\x1b]0;owned\\x07\\x1b[2K\\x7f\tbad\n\r\n"
       "Line parse error on line:2 >>> 0004F2A1B2C3\\x1b[2K,x,1,1,p\n\r\n";
-  const std::string done = "# Done ! \r\n";
 
   const TProcessResult piped = Cli(generate);
-  EXPECT_EQ(piped.out, raw + done);
+  EXPECT_EQ(piped.out, raw + kDone);
   auto quiet = generate;
   quiet.push_back("--quiet");
   EXPECT_EQ(Cli(quiet).err, raw);
 
   const TProcessResult log = OnTerminal(generate);
   if (log.status == -1) GTEST_SKIP() << "no pseudo-terminal here";
-  EXPECT_EQ(log.out, shown + done);
+  EXPECT_EQ(log.out, shown + kDone);
   EXPECT_EQ(log.status, 1);
   EXPECT_EQ(OnTerminal(quiet).out, shown);
 
@@ -250,15 +236,14 @@ TEST_F(FileSafetyTest, C1ControlsAreEscapedOnWhicheverStreamIsATerminal) {
       "Line parse error on line:1 >>> \\xc2\\x9b" "2A\\xc2\\x9bG\\xc2\\x9bJ\n\r\n"
       "Line parse error on line:2 >>> \\xc2\\x9d" "2;TITLE\\xc2\\x9c\n\r\n"
       "Line parse error on line:3 >>> \\x9d" "2;TITLE\\x9c\n\r\n";
-  const std::string done = "# Done ! \r\n";
   const struct {
     std::vector<std::string> args;
     int streams;  // on the terminal: 1 standard output, 2 standard error
     std::string terminal, file;
   } cases[] = {
-      {generate, 1, shown + done, ""},  // the log alone on a terminal
+      {generate, 1, shown + kDone, ""},  // the log alone on a terminal
       {quiet, 2, shown, ""},            // the messages alone on a terminal
-      {generate, 2, "", raw + done},    // the log into a file, errors on a terminal
+      {generate, 2, "", raw + kDone},    // the log into a file, errors on a terminal
       {quiet, 1, "", raw},              // the messages into a file
   };
   for (const auto& c : cases) {
@@ -298,8 +283,7 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
   const std::string list = dir.Write("list.txt", kListLine);
   const std::string bigTemplate = dir.Write("big.cfg", "");
   fs::resize_file(bigTemplate, (std::uintmax_t{16} << 20) + 1);
-  const std::string noTemplate =
-      "Standard configuration file does not exist, please check it !!!\r\n# Done ! \r\n";
+  const std::string noTemplate = kTemplateMissing + kDone;
 
   ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
   const TProcessResult fifoTemplate =
@@ -315,7 +299,7 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
 
   const TProcessResult big = Cli(
       {"generate", "--template", bigTemplate, "--maclist", list, "--method", "none", "--quiet"});
-  EXPECT_EQ(big.err, noTemplate.substr(0, noTemplate.find('#')) + "tollvane-cli: " + bigTemplate +
+  EXPECT_EQ(big.err, kTemplateMissing + "tollvane-cli: " + bigTemplate +
                          ": larger than 16 MiB, the most a template may hold\n");
   EXPECT_EQ(big.status, 2);
   EXPECT_FALSE(fs::exists(dir.File("0004F2A1B2C3.dat")));

@@ -9,27 +9,19 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/child_process.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-
-class JsonResultTest : public ::testing::Test {
+class JsonResultTest : public TCliTest {
  protected:
   JsonResultTest() {
-    fs::copy(kExamples, dir.Path(), fs::copy_options::recursive);
-    env = {testing::SettingsFolderVariable(dir.File("config"))};
+    CopyExamples();
     dir.Write("test.key", "T3st-key\n");
   }
   std::vector<std::string> Args(const std::string& command, const std::string& list,
@@ -40,20 +32,13 @@ class JsonResultTest : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  TProcessResult Cli(const std::vector<std::string>& args) {
-    return RunProcess(kCli, args, "", env);
-  }
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
 // The log that the JSON document describes, rebuilt from it alone.
 std::string LogOf(const json& result, bool blockFormat) {
   std::string log;
   for (const json& input : result["inputs"]) {
-    log += input["input"] == "template"
-               ? "Standard configuration file does not exist, please check it !!!\r\n"
-               : "MAC list file does not exist, please check it !!!\r\n";
+    log += input["input"] == "template" ? kTemplateMissing : kMacListMissing;
   }
   for (const json& entry : result["entries"]) {
     if (!entry.contains("detail")) continue;
@@ -65,15 +50,14 @@ std::string LogOf(const json& result, bool blockFormat) {
         detail += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
       }
     }
-    log += "Line parse error on line:" + std::to_string(entry["line"].get<int>()) + " >>> " +
-           detail + "\r\n";
+    log += LogLine(entry["line"].get<int>(), " >>> " + detail + "\r\n");
   }
   if (!result["completed"].get<bool>()) return log;
   if (blockFormat) {
     log += "Total " + std::to_string(result["totals"]["written"].get<int>()) + " files created";
   }
   // AddLine: after a line end the line and CR LF, else CR LF and the line.
-  return log.empty() || log.ends_with("\r\n") ? log + "# Done ! \r\n" : log + "\r\n# Done ! ";
+  return log.empty() || log.ends_with("\r\n") ? log + kDone : log + "\r\n# Done ! ";
 }
 
 TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {

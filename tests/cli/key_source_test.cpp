@@ -1,7 +1,6 @@
 // Where tollvane-cli takes its key from: the DefaultKey setting, a key file,
 // standard input; the one key rule for all of them; the warning for a key
 // anyone knows. Each key is checked by decrypting a file made under it.
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,34 +12,25 @@
 #include "crypto/device_file.h"
 #include "crypto/padding.h"
 #include "tests/cli/child_process.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kStaged = "$TXT\r\r\nph1Realm1RegisterPass=secret\r\n";
-const std::string kPresetWarning =
-    "tollvane-cli: warning: using the preset key \"Fjord572\"; set DefaultKey or give --key-file\n";
 const std::string kEmptyWarning =
     "tollvane-cli: warning: using an empty key; set DefaultKey or give --key-file\n";
 const std::string kWeakWarning =
     "tollvane-cli: warning: using a weak DES key; set DefaultKey or give --key-file\n";
 
-class KeySourceTest : public ::testing::Test {
+class KeySourceTest : public TCliTest {
  public:  // the cases of a table prepare the fixture
   KeySourceTest() : settings(dir.File("config/tollvane/tollvane.conf")) {}
+  using TCliTest::dir;
 
-  TProcessResult Cli(const std::vector<std::string>& args, const std::string& input = "") {
-    return RunProcess(kCli, args, input, {"XDG_CONFIG_HOME=" + dir.File("config")});
-  }
   // An RC4 device file encrypted under `key`; returns its path.
   std::string DeviceFileUnder(const std::string& key) {
     std::string bytes = kStaged;
@@ -52,7 +42,6 @@ class KeySourceTest : public ::testing::Test {
     dir.Write("config/tollvane/tollvane.conf", text);
   }
 
-  TScratchDir dir;
   const std::string settings;
 };
 
@@ -162,10 +151,7 @@ TEST_F(KeySourceTest, UnreadableSettingsFileStopsWithStatus78) {
   const std::string device = DeviceFileUnder("Tr33top");
   ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
   const testing::TChild child = testing::StartChild(
-      kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), [] {
-        if (::geteuid() != 0) return true;
-        return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-      });
+      kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot);
   const testing::TChildResult r = testing::WaitChild(child);
   ::unsetenv("XDG_CONFIG_HOME");
   if (r.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";

@@ -21,35 +21,23 @@
 
 #include "crypto/device_file.h"
 #include "tests/cli/child_process.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/device_files.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kExistsDetail;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TestMac;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kKey = "Sh4red-k";
-const std::string kDone = "# Done ! \r\n";
 constexpr uid_t kRoot = 0;
 constexpr uid_t kDaemon = 1;  // an admin who is not root
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 std::string ListLine(int i) {
-  return TestMac(i) + ",Phone,10" + std::to_string(i) + ",10" + std::to_string(i) + ",pw\n";
-}
-
-std::string Line(int number, const std::string& detail) {
-  return "Line parse error on line:" + std::to_string(number) + detail;
+  const std::string user = "10" + std::to_string(i);
+  return TPhone{TestMac(i), "Phone", user, "pw"}.ListLine();
 }
 
 struct stat StatOf(const std::string& path) {
@@ -88,7 +76,7 @@ std::string Reasons(const std::string& err) {
 
 bool HaveSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
 
-class OtherUsersTest : public ::testing::Test {
+class OtherUsersTest : public TCliTest {
  protected:
   OtherUsersTest() {
     if (::geteuid() != 0) return;
@@ -96,7 +84,6 @@ class OtherUsersTest : public ::testing::Test {
     fs::permissions(dir.Path(), fs::perms(0755));
     Chmod(dir.Write("key", kKey + "\n"), 0644);
     Chmod(dir.Write("std.cfg", "a=1\nph1Realm1Active=1\n"), 0644);
-    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
   }
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "other users need root to start them";
@@ -148,9 +135,6 @@ class OtherUsersTest : public ::testing::Test {
     return {command,    "--update", "--template", dir.File("std.cfg"), "--maclist",    list,
             "--method", method,     "--key-file", dir.File("key"),     "--output-dir", folder};
   }
-
-  TScratchDir dir;
-  std::vector<std::string> env;
 };
 
 // A file another user put at a device name is never replaced, in a sticky
@@ -179,7 +163,7 @@ TEST_F(OtherUsersTest, FilesPlantedByOtherUsersAreNeverReplaced) {
       Chmod(list, 0600);
       const std::string planted = shared + "/" + TestMac(1) + ".dat";
       WriteAs(c.planter, planted, "planted");
-      const std::string expectedOut = Line(1, kExistsDetail) + kDone;
+      const std::string expectedOut = LogLine(1, kExistsDetail) + kDone;
       const std::string expectedErr =
           "tollvane-cli: " + planted + ": owned by another user, not replaced\n";
       for (const std::string command : {"check", "generate"}) {
@@ -295,9 +279,9 @@ TEST_F(OtherUsersTest, CheckAgreesWithGenerateOnFilesAndFoldersItMayNotUse) {
     int status;
   } cases[] = {
       {"a read-only folder", 0555,
-       Line(1, kExistsDetail) + Line(2, " >>> Cannot create file " + other + " !!!\r\n") + kDone,
+       LogLine(1, kExistsDetail) + LogLine(2, " >>> Cannot create file " + other + " !!!\r\n") + kDone,
        unreadableErr + "tollvane-cli: " + other + ": Permission denied\n", 74},
-      {"a file it may not read", 0755, Line(1, kExistsDetail) + kDone, unreadableErr, 1},
+      {"a file it may not read", 0755, LogLine(1, kExistsDetail) + kDone, unreadableErr, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,7 +336,7 @@ TEST_F(OtherUsersTest, TheNamedFileWayKeepsEveryPromise) {
     ::umask(saved);
     const testing::TChildResult r = testing::WaitChild(child);
     if (r.status == 126) GTEST_SKIP() << "cannot mount an empty /proc here";
-    EXPECT_EQ(r.out, Line(2, kExistsDetail) + kDone);
+    EXPECT_EQ(r.out, LogLine(2, kExistsDetail) + kDone);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(StatOf(dir.File("out/" + TestMac(1) + ".dat")).st_mode & 07777, c.fileMode);
     EXPECT_EQ(ReadFile(existing), "kept");
@@ -393,7 +377,7 @@ TEST_F(OtherUsersTest, CheckPredictsGenerateAtTheLengthLimits) {
       ASSERT_EQ(path.size(), c.pathLength);
     }
     const std::string expected =
-        c.written ? kDone : Line(1, " >>> Cannot create file " + path + " !!!\r\n") + kDone;
+        c.written ? kDone : LogLine(1, " >>> Cannot create file " + path + " !!!\r\n") + kDone;
     for (const std::string command : {"check", "generate"}) {
       const TProcessResult r =
           Cli(kRoot, {command, "--template", dir.File("std.cfg"), "--maclist", list, "--method",

@@ -23,33 +23,20 @@
 #include "crypto/padding.h"
 #include "crypto/stream.h"
 #include "tests/cli/child_process.h"
-#include "tests/support/device_files.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/support/test_seed.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DecryptDeviceFile;
-using testing::kExistsDetail;
-using testing::ReadFile;
-using testing::TChild;
-using testing::TChildResult;
-using testing::TestMac;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kKey = "Hv9-Tq2z";  // not the preset key, which draws a warning
-const std::string kTemplate = "a=1\r\nph1Realm1Active=1\r\nb=2\r\n";
-const std::string kDone = "# Done ! \r\n";
 
-// The plain text of phone i's device file.
-std::string DeviceText(int i) {
+// Phone i of the lists here.
+TPhone Phone(int i) {
   const std::string n = std::to_string(i);
-  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone " + n +
-         "\r\nph1Realm1UserName=" + n + "\r\nph1Realm1RegisterName=" + n +
-         "\r\nph1Realm1RegisterPass=pw" + n + "\r\nb=2\r\n";
+  return {TestMac(i), "Phone " + n, n, "pw" + n};
 }
 
 // Line numbers of the "exists" messages of a log that holds nothing else but
@@ -63,7 +50,7 @@ std::set<int> ExistingLines(const std::string& log) {
     const int line = std::stoi(log.substr(end));
     end = log.find("\r\n", at);
     if (end == std::string::npos ||
-        log.substr(at, end + 2 - at) != head + std::to_string(line) + kExistsDetail) {
+        log.substr(at, end + 2 - at) != LogLine(line, kExistsDetail)) {
       lines.insert(-1);
       return lines;
     }
@@ -79,19 +66,16 @@ class RolloutSafetyTest : public ::testing::Test {
   static constexpr int kPhones = 20000;
 
   RolloutSafetyTest() {
-    dir.Write("key", kKey + "\n");
+    dir.Write("key", kTestKey + "\n");
     out = dir.Path() / "out";
   }
   void Prepare(int phones) {
     checked_.clear();
     fs::remove_all(out);
     fs::create_directory(out);
-    dir.Write("out/std.cfg", kTemplate);
+    dir.Write("out/std.cfg", SmallTemplate());
     std::string list;
-    for (int i = 1; i <= phones; ++i) {
-      const std::string n = std::to_string(i);
-      list += TestMac(i) + ",Phone " + n + "," + n + "," + n + ",pw" + n + "\n";
-    }
+    for (int i = 1; i <= phones; ++i) list += Phone(i).ListLine();
     dir.Write("list.txt", list);
     phones_ = phones;
   }
@@ -149,10 +133,10 @@ class RolloutSafetyTest : public ::testing::Test {
       checked_[name] = id;
       const std::string bytes = ReadFile(e.path().string());
       if (method == "none") {
-        EXPECT_EQ(bytes, DeviceText(i)) << name;
+        EXPECT_EQ(bytes, Phone(i).DeviceText()) << name;
       } else {
-        EXPECT_EQ(bytes.size(), PadPlainText(DeviceText(i)).size() + 8) << name;
-        EXPECT_EQ(DecryptDeviceFile("des", bytes, kKey), PadPlainText(DeviceText(i))) << name;
+        EXPECT_EQ(bytes.size(), PadPlainText(Phone(i).DeviceText()).size() + 8) << name;
+        EXPECT_EQ(DecryptDeviceFile("des", bytes, kTestKey), PadPlainText(Phone(i).DeviceText())) << name;
       }
     }
     return present;

@@ -27,45 +27,22 @@
 #ifndef _WIN32
 #include "tests/cli/child_process.h"
 #endif
-#include "tests/cli/run_process.h"
+#include "tests/cli/cli_fixture.h"
 #include "tests/support/case_insensitive_folder.h"
-#include "tests/support/device_files.h"
-#include "tests/support/scratch_dir.h"
 #include "tests/support/test_seed.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DecryptDeviceFile;
-using testing::ExpectedPlain;
-using testing::kExistsDetail;
-using testing::ReadFile;
-using testing::TestMac;
-using testing::TProcessResult;
-using testing::TScratchDir;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
 const std::string kKey = "Upd4te-k";  // not the preset, which would draw a warning
-const std::string kDone = "# Done ! \r\n";
 
-std::string TemplateWith(const std::string& tail) { return "a=1\r\nph1Realm1Active=1\r\n" + tail; }
-
-// The plain text of phone i's device file over TemplateWith(tail).
-std::string DeviceText(int i, const std::string& password, const std::string& tail) {
+// Phone i of the lists here.
+TPhone Phone(int i, const std::string& password) {
   const std::string n = std::to_string(i);
-  return "a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone " + n +
-         "\r\nph1Realm1UserName=" + n + "\r\nph1Realm1RegisterName=" + n +
-         "\r\nph1Realm1RegisterPass=" + password + "\r\n" + tail;
-}
-
-std::string ListLine(int i, const std::string& password) {
-  const std::string n = std::to_string(i);
-  return TestMac(i) + ",Phone " + n + "," + n + "," + n + "," + password + "\n";
-}
-
-std::string Line(int number, const std::string& detail) {
-  return "Line parse error on line:" + std::to_string(number) + detail;
+  return {TestMac(i), "Phone " + n, n, password};
 }
 
 #ifndef _WIN32
@@ -101,13 +78,12 @@ std::map<std::string, TFileState> Snapshot(const fs::path& folder) {
 }
 #endif
 
-class UpdateCliTest : public ::testing::Test {
+class UpdateCliTest : public TCliTest {
  protected:
   UpdateCliTest() {
     dir.Write("key", kKey + "\n");
     out = dir.Path() / "out";
     fs::create_directory(out);
-    env = {"XDG_CONFIG_HOME=" + dir.File("config")};
   }
   std::vector<std::string> Args(const std::string& command, const std::string& method,
                                 std::vector<std::string> more = {}) const {
@@ -117,16 +93,11 @@ class UpdateCliTest : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  TProcessResult Cli(const std::vector<std::string>& args) const {
-    return testing::RunProcess(kCli, args, "", env);
-  }
   std::string Path(int i, const std::string& prefix = "") const {
     return (out / (prefix + TestMac(i) + ".dat")).string();
   }
 
-  TScratchDir dir;
   fs::path out;
-  std::vector<std::string> env;
 };
 
 #ifndef _WIN32
@@ -148,7 +119,7 @@ TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehan
       {"a password changed", "b=3\r\n", "new-pw3", {}, {3}, {1, 2, 4}},
   };
   const std::string log =
-      Line(5, kExistsDetail) + Line(6, kExistsDetail) + Line(7, kExistsDetail) + kDone;
+      LogLine(5, kExistsDetail) + LogLine(6, kExistsDetail) + LogLine(7, kExistsDetail) + kDone;
   for (const std::string method : {"des", "rc4", "none"}) {
     fs::remove_all(out);
     fs::create_directory(out);
@@ -157,10 +128,10 @@ TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehan
     fs::create_symlink(dir.File("target.txt"), Path(6));
     for (const Step& step : steps) {
       SCOPED_TRACE(method + ": " + step.what);
-      dir.Write("out/std.cfg", TemplateWith(step.tail));
-      dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2") + ListLine(3, step.password3) +
-                                ListLine(4, "pw4") + ListLine(2, "other") + ListLine(5, "pw5") +
-                                ListLine(6, "pw6"));
+      dir.Write("out/std.cfg", SmallTemplate(step.tail));
+      dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine() + Phone(3, step.password3).ListLine() +
+                                Phone(4, "pw4").ListLine() + Phone(2, "other").ListLine() + Phone(5, "pw5").ListLine() +
+                                Phone(6, "pw6").ListLine());
       const auto before = Snapshot(out);
 
       const TProcessResult check = Cli(Args("check", method, {"--update", "--list-changes"}));
@@ -193,7 +164,7 @@ TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehan
         }
         const std::string password = i == 3 ? step.password3 : "pw" + std::to_string(i);
         EXPECT_EQ(DecryptDeviceFile(method, std::get<4>(after.at(name)), kKey),
-                  ExpectedPlain(method, DeviceText(i, password, step.tail)))
+                  ExpectedPlain(method, Phone(i, password).DeviceText(step.tail)))
             << name;
       }
       EXPECT_EQ(written, step.written);
@@ -253,18 +224,18 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
   SCOPED_TRACE("random seed " + std::to_string(seed) + " (TOLLVANE_TEST_SEED runs it again)");
   std::mt19937 random(seed);
   std::string list;
-  for (int i = 1; i <= kPhones; ++i) list += ListLine(i, "pw" + std::to_string(i));
+  for (int i = 1; i <= kPhones; ++i) list += Phone(i, "pw" + std::to_string(i)).ListLine();
   dir.Write("list.txt", list);
 
   for (const std::string method : {"none", "des"}) {
     SCOPED_TRACE(method);
     fs::remove_all(out);
     fs::create_directory(out);
-    many.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+    many.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
     ASSERT_EQ(Cli(Args("generate", method)).status, 0);
     struct stat first;
     ASSERT_EQ(::lstat(Path(1).c_str(), &first), 0);
-    many.Write("out/std.cfg", TemplateWith("b=3\r\n"));
+    many.Write("out/std.cfg", SmallTemplate("b=3\r\n"));
 
     // Checks every file of the folder: each device file the old one or the
     // new one, whole, with its mode. A file is read again only if it changed.
@@ -293,10 +264,10 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
         seen[name] = id;
         const std::string plain = DecryptDeviceFile(method, ReadFile(e.path().string()), kKey);
         const std::string password = "pw" + std::to_string(i);
-        if (plain == ExpectedPlain(method, DeviceText(i, password, "b=3\r\n"))) {
+        if (plain == ExpectedPlain(method, Phone(i, password).DeviceText("b=3\r\n"))) {
           renewed.insert(i);
         } else {
-          EXPECT_EQ(plain, ExpectedPlain(method, DeviceText(i, password, "b=2\r\n"))) << name;
+          EXPECT_EQ(plain, ExpectedPlain(method, Phone(i, password).DeviceText("b=2\r\n"))) << name;
         }
       }
       EXPECT_EQ(seen.size(), static_cast<std::size_t>(kPhones));
@@ -350,8 +321,8 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
 
 TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
   fs::create_directory(dir.Path() / "devices");
-  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
-  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
+  dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine());
   const std::string devices = dir.File("devices");
   // Each prefix: a first run, then an update that finds every file as it should be.
   for (const std::string prefix : {"", "p-"}) {
@@ -366,7 +337,7 @@ TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
       EXPECT_EQ(check.out, run.out);
       for (int i : {1, 2}) {
         EXPECT_EQ(ReadFile(devices + "/" + prefix + TestMac(i) + ".dat"),
-                  DeviceText(i, "pw" + std::to_string(i), "b=2\r\n"));
+                  Phone(i, "pw" + std::to_string(i)).DeviceText("b=2\r\n"));
       }
       EXPECT_EQ(Snapshot(out).size(), 1u);  // the template's folder holds the template alone
     }
@@ -374,11 +345,11 @@ TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
 }
 
 TEST_F(UpdateCliTest, MissingOutputFolderIsReportedPerFile) {
-  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
-  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
+  dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine());
   const std::string missing = dir.File("missing");
   const auto cannotCreate = [&](int line, int i) {
-    return Line(line, " >>> Cannot create file " + missing + "/" + TestMac(i) + ".dat !!!\r\n");
+    return LogLine(line, " >>> Cannot create file " + missing + "/" + TestMac(i) + ".dat !!!\r\n");
   };
   for (const std::string method : {"none", "rc4", "des"}) {
     for (const std::string update : {"", "--update"}) {
@@ -410,8 +381,8 @@ TEST_F(UpdateCliTest, MissingOutputFolderIsReportedPerFile) {
 TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {
   // The template apart from the device files, which go to --output-dir.
   fs::create_directory(dir.Path() / "devices");
-  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
-  dir.Write("list.txt", ListLine(1, "pw1") + ListLine(2, "pw2"));
+  dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
+  dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine());
   const std::vector<std::string> more{"--output-dir", dir.File("devices"), "--prefix", "p-",
                                       "--update"};
   ASSERT_EQ(Cli(Args("generate", "none", more)).status, 0);
@@ -450,8 +421,8 @@ TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {
 
 TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
   fs::create_directory(out / "sub");
-  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
-  dir.Write("list.txt", ListLine(1, "pw1"));
+  dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
+  dir.Write("list.txt", Phone(1, "pw1").ListLine());
   const std::vector<std::string> more{"--prefix", "sub/p-", "--update"};
   ASSERT_EQ(Cli(Args("generate", "none", more)).status, 0);
   dir.Write("out/sub/p-" + TestMac(2) + ".dat", "old");
@@ -472,14 +443,14 @@ TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
 TEST_F(UpdateCliTest, OrphansAreNotListedAfterARunCutShort) {
   // A bad MAC address ends the block list before phone 2, whose file is
   // therefore no orphan, though the run never reached its entry.
-  dir.Write("out/std.cfg", TemplateWith("b=2\r\n"));
+  dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
   const std::string block = "#New list\nMACID=" + TestMac(1) + "\nx=1\nEND\nMACID=0004F2ZZZZZZ\n" +
                             "MACID=" + TestMac(2) + "\nx=2\nEND\n";
   dir.Write("list.txt", block);
   dir.Write("out/" + TestMac(2) + ".dat", "old");
   auto args = Args("check", "none", {"--update", "--orphans"});
   const TProcessResult check = Cli(args);
-  EXPECT_EQ(check.out, Line(5, " >>> MAC address contain non digital character !!!\r\n"));
+  EXPECT_EQ(check.out, LogLine(5, " >>> MAC address contain non digital character !!!\r\n"));
   EXPECT_EQ(check.err,
             "1 to write, 0 to update, 0 unchanged, 1 line rejected, 0 files cannot be "
             "written, 0 files exist (run aborted)\n"
@@ -509,7 +480,7 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
   dir.Write("upper.txt", upper + ",Phone 1,1,1,pw1\n");
   const std::string templatePath = testing::Utf8Text(out / "std.cfg");
   {
-    std::ofstream(out / "std.cfg", std::ios::binary) << TemplateWith("b=2\r\n");
+    std::ofstream(out / "std.cfg", std::ios::binary) << SmallTemplate("b=2\r\n");
   }
   const std::vector<std::string> env{testing::SettingsFolderVariable(dir.File("config"))};
   const auto cli = [&](const std::string& command, const std::string& method,
@@ -521,7 +492,7 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
     return testing::RunProcess(kCli, args, "", env);
   };
   const fs::path device = out / (lower + ".dat");
-  const std::string first = DeviceText(1, "pw1", "b=2\r\n");
+  const std::string first = Phone(1, "pw1").DeviceText("b=2\r\n");
   for (const std::string method : {"none", "rc4", "des"}) {
     for (const std::string update : {"", "--update"}) {
       // Written by the first entry of this run, or replaced by it ("old").
@@ -534,7 +505,7 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
         if (!update.empty()) more.push_back(update);
         const TProcessResult check = cli("check", method, "twice.txt", more);
         const TProcessResult run = cli("generate", method, "twice.txt", more);
-        EXPECT_EQ(run.out, Line(2, kExistsDetail) + kDone);
+        EXPECT_EQ(run.out, LogLine(2, kExistsDetail) + kDone);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(check.out, run.out);
         EXPECT_EQ(check.status, run.status);

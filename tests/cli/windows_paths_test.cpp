@@ -10,45 +10,29 @@
 #include <string>
 
 #include "crypto/rc4.h"
-#include "tests/cli/run_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::RunProcess;
-using testing::TProcessResult;
-using testing::TScratchDir;
-using testing::Utf8Path;
+using namespace testing;
 
-const std::string kCli = TOLLVANE_CLI_PATH;
-const std::string kExamples = TOLLVANE_EXAMPLES_DIR;
-const std::string kBlockLog = "Total 2 files created\r\n# Done ! ";
-
-class CliWindowsTest : public ::testing::Test {
+class CliWindowsTest : public TCliTest {
  protected:
   CliWindowsTest() {
     fs::copy(kExamples, dir.Path() / "ref");
-    env = {testing::SettingsFolderVariable(dir.File("config"))};
     // The files the examples give with plain paths: what every other form must give.
     const TProcessResult r = Cli({"generate", "--template", dir.File("ref\\Standardcfg.dat"),
                                   "--maclist", dir.File("ref\\BLOCKLIST.TXT"), "--method", "rc4"});
-    EXPECT_EQ(r.out, kBlockLog);
+    EXPECT_EQ(r.out, kBlockListLog);
     reference = ReadFile(dir.File("ref\\0004F2C0FFEE.dat"));
-  }
-  TProcessResult Cli(const std::vector<std::string>& args, const std::string& input = "",
-                     const std::string& workingDir = "") {
-    return RunProcess(kCli, args, input, env, workingDir);
   }
   std::vector<std::string> Generate(const std::string& templatePath,
                                     const std::string& prefix) const {
     return {"generate", "--template", templatePath, "--maclist", dir.File("ref\\BLOCKLIST.TXT"),
             "--method", "rc4",        "--prefix",   prefix};
   }
-  TScratchDir dir;
-  std::vector<std::string> env;
   std::string reference;
 };
 
@@ -58,7 +42,7 @@ TEST_F(CliWindowsTest, BackslashesInTheTemplatePathAndThePrefix) {
   const std::string templatePath = dir.File("a\\b\\std.cfg");
   for (const std::string prefix : {"sub\\", "sub/x-", ""}) {
     const TProcessResult r = Cli(Generate(templatePath, prefix));
-    EXPECT_EQ(r.out, kBlockLog) << prefix;
+    EXPECT_EQ(r.out, kBlockListLog) << prefix;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir.File("a\\b\\" + prefix + "0004F2C0FFEE.dat")), reference) << prefix;
   }
@@ -74,11 +58,8 @@ TEST_F(CliWindowsTest, NonAsciiNamesOnTheCommandLine) {
                 dir.Path() / Utf8Path(folder) / Utf8Path("St\xC3\xA4ndard.cfg"));
   const std::string templatePath = dir.File(folder + "\\St\xC3\xA4ndard.cfg");
   const TProcessResult r = Cli(Generate(templatePath, prefix));
-  EXPECT_EQ(r.out, kBlockLog);
-  // Only the warning that the preset key is in use.
-  EXPECT_EQ(r.err,
-            "tollvane-cli: warning: using the preset key \"Fjord572\"; set DefaultKey or give "
-            "--key-file\n");
+  EXPECT_EQ(r.out, kBlockListLog);
+  EXPECT_EQ(r.err, kPresetWarning);  // only the warning that the preset key is in use
   EXPECT_EQ(ReadFile(dir.File(folder + "\\" + prefix + "0004F2C0FFEE.dat")), reference);
 
   // Names reach the log and standard error as UTF-8 bytes.
@@ -123,12 +104,12 @@ TEST_F(CliWindowsTest, DriveLetterPaths) {
   // "C:name" in the working folder of drive C: the device files beside it.
   const TProcessResult relative =
       Cli(Generate(drive + "Standardcfg.dat", "d-"), "", dir.File("ref"));
-  EXPECT_EQ(relative.out, kBlockLog) << relative.err;
+  EXPECT_EQ(relative.out, kBlockListLog) << relative.err;
   EXPECT_EQ(ReadFile(dir.File("ref\\d-0004F2C0FFEE.dat")), reference);
   // The absolute path with "/" for its dividers.
   std::string slashes = dir.File("ref\\Standardcfg.dat");
   std::replace(slashes.begin(), slashes.end(), '\\', '/');
-  EXPECT_EQ(Cli(Generate(slashes, "s-")).out, kBlockLog);
+  EXPECT_EQ(Cli(Generate(slashes, "s-")).out, kBlockListLog);
   EXPECT_EQ(ReadFile(dir.File("ref\\s-0004F2C0FFEE.dat")), reference);
 }
 
@@ -145,9 +126,7 @@ TEST_F(CliWindowsTest, CheckAgreesWithGenerateOnNamesThatDifferInLetterCase) {
   const TProcessResult check = Cli(args);
   args[0] = "generate";
   const TProcessResult generate = Cli(args);
-  EXPECT_EQ(generate.out,
-            "Line parse error on line:2 >>> New Configuration File exist, Maybe "
-            "duplicate MAC address in the input file !!!\r\n# Done ! \r\n");
+  EXPECT_EQ(generate.out, LogLine(2, kExistsDetail) + kDone);
   EXPECT_EQ(check.out, generate.out);
   EXPECT_EQ(check.status, generate.status);
 }

@@ -78,12 +78,16 @@ void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
   // Complete or not at all. Only a file of one's own is replaced, and it keeps
   // its mode, group and extended attributes (platform/replace_file.h); a new
   // one is created 0600.
+  // Synced, the file and its folder entry are on disk before the command ends.
+  const TSyncMode sync = options.NoSync ? smNone : smNow;
   int error = 0;
   if (options.Force) {
-    error = ReplaceFileAtomically(options.Output, bytes);
-    if (error == ENOENT) error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+    error = ReplaceFileAtomically(options.Output, bytes, sync);
+    if (error == ENOENT) {
+      error = CreateNewFile(options.Output, bytes, kOutputPermissions, kAnyGroup, sync);
+    }
   } else {
-    error = CreateNewFile(options.Output, bytes, kOutputPermissions);
+    error = CreateNewFile(options.Output, bytes, kOutputPermissions, kAnyGroup, sync);
     if (error == EEXIST) {
       throw EStreamError("exists already; use --force to replace it", 0, options.Output);
     }

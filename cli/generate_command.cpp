@@ -58,7 +58,11 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
           (dryRun ? " cannot be written, " : " not written, ") +
           Count(summary.FilesExisting, "file", "files") +
           (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
-  if (!summary.Completed) text += " (run aborted)";
+  if (summary.SyncError != 0) {
+    text += " (not synced to disk)";
+  } else if (!summary.Completed) {
+    text += " (run aborted)";
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -136,6 +140,10 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
                                      std::to_string(event.Limit) + " bytes)");
         break;
+      case reSyncFailed:
+        PrintFailure(event.Path.empty() ? "." : event.Path,
+                     "cannot sync the device files to disk: " + ErrorText(event.Error));
+        break;
       default:
         break;
     }
@@ -170,9 +178,9 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
 }
 
 std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool dryRun) {
-  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun);
+  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync);
   if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
-  return std::make_unique<TDiskDeviceFileStore>();
+  return std::make_unique<TDiskDeviceFileStore>(!options.NoSync);
 }
 
 TGenerationSettings SettingsOf(const TGenerateOptions& options) {

@@ -226,7 +226,7 @@ TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
   const std::string badBlock = "$New\nMACID=001122AABBCC\nEND\nMACID=00112233445Z\nEND\n";
   const std::string aborted = "Line parse error on line:4" + kBadMac;
   const std::string syncFailed =
-      "sync failed 0 [] error " + std::to_string(EIO) + " limit 0 | " + dir.Path().string() + "/";
+      "sync failed 0 [] error " + std::to_string(EIO) + " limit 0 | " + dir.File("");
   const struct {
     const char* name;
     std::string list;

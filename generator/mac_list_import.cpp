@@ -70,6 +70,9 @@ bool FieldOfHeader(std::string_view header, TFieldKey& key) {
 // The columns of the header, by field.
 class TColumns {
  public:
+  TColumns() {
+    for (auto& account : columns_) account.fill(-1);
+  }
   // Reads the header; false with the refusals in `result` when it cannot be used.
   bool Read(const TCsvRecord& header, TImportResult& result);
 
@@ -79,16 +82,13 @@ class TColumns {
   std::string Label(std::size_t column) const {
     return column < labels_.size() ? labels_[column] : ColumnLetters(column);
   }
-  bool HasSecondAccount() const { return second_; }
 
  private:
-  std::array<std::array<int, efLine + 1>, 3> columns_{};
+  std::array<std::array<int, efLine + 1>, 3> columns_;  // by account (0: the MAC address) and field
   std::vector<std::string> labels_;
-  bool second_ = false;
 };
 
 bool TColumns::Read(const TCsvRecord& header, TImportResult& result) {
-  for (auto& account : columns_) account.fill(-1);
   const auto refuse = [&](std::string column, std::string_view reason) {
     result.Refusals.push_back({header.Row, std::move(column), std::string(reason)});
   };
@@ -112,11 +112,12 @@ bool TColumns::Read(const TCsvRecord& header, TImportResult& result) {
       continue;
     }
     column = static_cast<int>(i);
-    second_ = second_ || key.Account == 2;
   }
   if (Of({0, efMacAddress}) < 0) refuse("", kNoMacColumn);
   if (Of({1, efRegisterPass}) < 0) refuse("", kNoPassColumn);
-  if (second_ && Of({2, efRegisterPass}) < 0) refuse("", kNoPass2Column);
+  const bool second =
+      Of({2, efDisplayName}) >= 0 || Of({2, efUserName}) >= 0 || Of({2, efRegisterName}) >= 0;
+  if (second && Of({2, efRegisterPass}) < 0) refuse("", kNoPass2Column);
   return result.Refusals.empty();
 }
 

@@ -13,12 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-// The example list's telephones as a spreadsheet in a comma-decimal locale
-// exports them: a byte-order mark, ";", CR LF, quotes where a value needs
-// them, MAC addresses in three spellings, a column of its own, an empty row;
-// and the example's two wrong lines (a password missing, a MAC address with
-// letters beyond F).
-const std::string kExampleCsv =
+// The telephones of examples/phones.csv as a spreadsheet in a comma-decimal
+// locale exports them: a byte-order mark, ";", CR LF, quotes where a value
+// needs them, and an empty row at the end.
+const std::string kExcelCsv =
     "\xEF\xBB\xBF"
     "MAC address;Display name;User name;Register name;Password;Display name 2;User name 2;"
     "Register name 2;Password 2;Room\r\n"
@@ -26,16 +24,19 @@ const std::string kExampleCsv =
     "00-04-F2-A1-B2-C4;\"Sales Desk 1\";2101;2101;sd1-K8xe;;;;;\"1.12; east\"\r\n"
     "0004.f2a1.b2c5;Sales Desk 2;2102;2102;sd2-Vb3n;Sales Queue;2199;2199;sq-Lp0z;1.14\r\n"
     "0004F2A1B2C6;Support;2201;2201;;;;;;\r\n"
-    ";;;;;;;;;\r\n"
     "0004F2A1B2ZZ;Lab;2301;2301;lab-Qw2e;;;;;B.03\r\n"
-    "0004F2A1B2C7;Warehouse;2401;2401;wh-Xc5r;;;;;\r\n";
+    "0004F2A1B2C7;Warehouse;2401;2401;wh-Xc5r;;;;;\r\n"
+    ";;;;;;;;;\r\n";
 
-const std::string kExampleRefusals =
-    "tollvane-cli: phones.csv: column J (Room) not used\n"
-    "tollvane-cli: phones.csv: row 5, column E (Password): is empty; the last password of a line "
-    "must not be\n"
-    "tollvane-cli: phones.csv: row 7, column A (MAC address): is not a MAC address such as "
-    "0004F2A1B2C3, 00:04:F2:A1:B2:C3, 00-04-F2-A1-B2-C3 or 0004.F2A1.B2C3\n";
+// What import says of the example's two wrong rows (a password missing, a MAC
+// address with letters beyond F), which the example list has as wrong lines.
+std::string ExampleRefusals(const std::string& csv) {
+  const std::string at = "tollvane-cli: " + csv + ": ";
+  return at + "column J (Room) not used\n" + at +
+         "row 5, column E (Password): is empty; the last password of a line must not be\n" + at +
+         "row 6, column A (MAC address): is not a MAC address such as 0004F2A1B2C3, "
+         "00:04:F2:A1:B2:C3, 00-04-F2-A1-B2-C3 or 0004.F2A1.B2C3\n";
+}
 
 // The example list without its two wrong lines.
 std::string ExampleListWithoutWrongLines() {
@@ -49,23 +50,27 @@ std::string ExampleListWithoutWrongLines() {
 
 class CliImportTest : public TCliTest {
  protected:
-  CliImportTest() { dir.Write("phones.csv", kExampleCsv); }
-  // Runs tollvane-cli in the scratch folder, so that messages name phones.csv as given.
+  CliImportTest() { CopyExamples(); }
+  // Runs tollvane-cli in the scratch folder, so that messages name files as given.
   TProcessResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
     return Cli(args, input, Utf8Text(dir.Path()));
   }
 };
 
-// The list import writes is the hand-written one, and generate makes the very
-// same device files from both, with every method.
+// The example spreadsheet, as exported either way, gives the hand-written
+// example list, and generate makes the very same device files from both, with
+// every method.
 TEST_F(CliImportTest, RoundTripGivesTheFilesOfTheHandWrittenList) {
-  CopyExamples();
-  const TProcessResult r =
-      Run({"import", "--csv", "phones.csv", "-o", "imported.txt", "--skip-bad-rows"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kExampleRefusals + "tollvane-cli: phones.csv: 2 rows refused, left out\n");
-  EXPECT_EQ(ReadFile(dir.File("imported.txt")), ExampleListWithoutWrongLines());
+  dir.Write("excel.csv", kExcelCsv);
+  for (const std::string csv : {"phones.csv", "excel.csv"}) {
+    const TProcessResult r =
+        Run({"import", "--csv", csv, "-o", "imported.txt", "--skip-bad-rows", "--force"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              ExampleRefusals(csv) + "tollvane-cli: " + csv + ": 2 rows refused, left out\n");
+    EXPECT_EQ(ReadFile(dir.File("imported.txt")), ExampleListWithoutWrongLines()) << csv;
+  }
 
   dir.Write("test.key", kTestKey + "\n");
   for (const std::string method : {"none", "des", "rc4"}) {
@@ -82,7 +87,7 @@ TEST_F(CliImportTest, RoundTripGivesTheFilesOfTheHandWrittenList) {
 
 TEST_F(CliImportTest, RefusedRowsWriteNothing) {
   const std::string refused =
-      kExampleRefusals +
+      ExampleRefusals("phones.csv") +
       "tollvane-cli: phones.csv: 2 rows refused; nothing written (--skip-bad-rows writes the "
       "others)\n";
   for (const std::vector<std::string>& output : {std::vector<std::string>{}, {"-o", "list.txt"}}) {

@@ -31,18 +31,33 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out) {
+  // A cipher refuses any text longer than its limit: building stops one byte
+  // past it, so a template of many account lines never costs more memory
+  // than the largest text that can be written.
+  const std::size_t limit = MethodRow(Method).TextLimit;
+  const auto pastLimit = [&] {
+    if (limit == 0 || out.size() <= limit) return false;
+    out.resize(limit + 1);
+    return true;
+  };
   out.clear();
   out.append(MethodRow(Method).TextHeader);
   if (Entry.Format == mfBlock) {
     out.append(Template.Text());
-    for (const std::string& line : Entry.ConfigLines) AppendSetting(out, "", line);
+    for (const std::string& line : Entry.ConfigLines) {
+      if (pastLimit()) return;
+      AppendSetting(out, "", line);
+    }
+    pastLimit();
     return;
   }
-  const std::vector<std::string>& pieces = Template.Pieces();
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    out.append(pieces[i]);
-    if (i + 1 < pieces.size()) AppendAccountLines(out, Entry);
+  const std::size_t pieces = Template.PieceCount();
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (pastLimit()) return;
+    out.append(Template.Piece(i));
+    if (i + 1 < pieces) AppendAccountLines(out, Entry);
   }
+  pastLimit();
 }
 
 std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,

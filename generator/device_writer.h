@@ -23,6 +23,8 @@
 namespace tollvane {
 
 // The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
+// A text longer than the cipher's limit is cut one byte past it: the cipher
+// refuses it all the same.
 void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
                      TEncryptionMethod Method, std::string& out);
 

@@ -18,23 +18,18 @@ int TTemplateText::Load(const std::string& path) {
 }
 
 void TTemplateText::Assign(std::string_view text) {
-  pieces_.clear();
+  cuts_.clear();
   text_.clear();
   text_.reserve(text.size() + text.size() / 16);
   std::size_t lineStart = 0;
-  std::size_t pieceStart = 0;  // in text_
   while (lineStart < text.size()) {
     std::size_t lineEnd = text.find('\n', lineStart);
     lineEnd = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
     const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
     AppendAsCrLf(text_, line);
-    if (line.find(kAccountKey) != std::string_view::npos) {
-      pieces_.push_back(text_.substr(pieceStart));
-      pieceStart = text_.size();
-    }
+    if (line.find(kAccountKey) != std::string_view::npos) cuts_.push_back(text_.size());
     lineStart = lineEnd;
   }
-  pieces_.push_back(text_.substr(pieceStart));
 }
 
 }  // namespace tollvane

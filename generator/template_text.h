@@ -24,12 +24,18 @@ class TTemplateText {
   void Assign(std::string_view text);
 
   // The text with CR LF line ends, cut behind each line holding "ph1Realm1Active":
-  // the account lines go between consecutive pieces.
-  const std::vector<std::string>& Pieces() const { return pieces_; }
+  // the account lines go between consecutive pieces. The pieces are views
+  // into Text(): a template of many such lines costs one offset a line.
+  std::size_t PieceCount() const { return cuts_.size() + 1; }
+  std::string_view Piece(std::size_t Index) const {
+    const std::size_t begin = Index == 0 ? 0 : cuts_[Index - 1];
+    const std::size_t end = Index < cuts_.size() ? cuts_[Index] : text_.size();
+    return std::string_view(text_).substr(begin, end - begin);
+  }
   const std::string& Text() const { return text_; }  // the whole text, CR LF line ends
 
  private:
-  std::vector<std::string> pieces_;
+  std::vector<std::size_t> cuts_;  // where each piece but the last ends, in text_
   std::string text_;
 };
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "crypto/des.h"
 #include "crypto/des_file.h"
@@ -310,6 +311,44 @@ TEST_F(CliFaultTest, UnreadableFiles) {
   auto after = FolderContents(out);
   EXPECT_EQ(after.erase(TestMac(1) + ".dat"), 1u);
   EXPECT_EQ(after, before);
+}
+
+// A template of a million account lines makes a text of hundreds of
+// megabytes for a single phone: for a cipher, building it stops past the
+// cipher's limit, so the run refuses it in little more memory than the
+// template's own, with the log and status as for any text too long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kMemoryFactor = 12;  // freed blocks wait in the sanitizer's quarantine
+#else
+constexpr std::size_t kMemoryFactor = 6;
+#endif
+TEST_F(CliFaultTest, AHugeTextForACipherIsRefusedInBoundedMemory) {
+  constexpr std::size_t kTemplateBytes = std::size_t{16} << 20;
+  std::string huge;
+  huge.reserve(kTemplateBytes);
+  while (huge.size() < kTemplateBytes) huge += "ph1Realm1Active\n";
+  dir.Write("out/std.cfg", huge);
+  huge = {};
+  dir.Write("list.txt", Phone(1, "A long display name for every account line").ListLine());
+  for (const auto& [method, name, limit] :
+       {std::tuple{"des", "DES", 20000}, std::tuple{"rc4", "RC4", 3000}}) {
+    const TChildResult run = Generate(method);
+    EXPECT_EQ(run.out, LogLine(1, " >>> Configuration too long for " + std::string(name) +
+                                      " encryption (max " + std::to_string(limit) +
+                                      " bytes), file not created !!!\r\n") +
+                           kDone)
+        << method;
+    EXPECT_EQ(run.err, "tollvane-cli: " + Path(1) +
+                           ": the configuration is too long for the cipher (max " +
+                           std::to_string(limit) + " bytes)\n")
+        << method;
+    EXPECT_EQ(run.status, 1) << method;
+    EXPECT_FALSE(fs::exists(Path(1))) << method;
+  }
+  // The whole text would be over 100 times the template.
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  EXPECT_LT(static_cast<std::size_t>(usage.ru_maxrss) * 1024, kMemoryFactor * kTemplateBytes);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/app/window_test_support.h"
 
 int main(int argc, char** argv) {
+  tollvane::test::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   int failures = 0;

@@ -55,20 +55,12 @@ struct TSettingsCase {
 
 TEST_F(KeySourceTest, SettingsFileGivesTheKeyOrStopsWithStatus78) {
   const auto text = [](std::string t) { return [t](KeySourceTest& f) { f.WriteSettings(t); }; };
+  // The reader's every form and error has its own test beside it; here the
+  // file system's cases, and one of each kind to show the tool's answer.
   const TSettingsCase cases[] = {
       {"absent, no folder", [](KeySourceTest&) {}, "Fjord572", ""},
       {"fine", text("[General]\nDefaultKey=Tr33top\n"), "Tr33top", ""},
       {"no DefaultKey", text("; mine\n# also mine\n[General]\n"), "Fjord572", ""},
-      {"empty file", text(""), "Fjord572", ""},
-      {"BOM, CR LF", text("\xEF\xBB\xBF[General]\r\nDefaultKey = Tr33top\r\n"), "Tr33top", ""},
-      {"before any section", text("# mine\nDefaultKey=Tr33top\n[General]\n"), "Tr33top", ""},
-      {"quoted", text("[General]\nDefaultKey=\" a\\\"b \"\n"), " a\"b ", ""},
-      {"quoted, ending in a backslash", text("[General]\nDefaultKey=\"Tr33to\\\\\"\n"),
-       "Tr33to\\", ""},
-      {"quoted, the last quote escaped", text("[General]\nDefaultKey=\"Tr33to\\\"\n"), "",
-       "line 2: the quoted value of DefaultKey does not end with its closing quote"},
-      {"UTF-8 value", text("[General]\nDefaultKey=passw\xC3\xB6rd\n"), "passw\xF6rd", ""},
-      {"Latin-1 value", text("[General]\nDefaultKey=passw\xF6rd\n"), "passw\xF6rd", ""},
       {"folder", [](KeySourceTest& f) { fs::create_directories(f.settings); }, "",
        "Is a directory"},
       {"link to a device",
@@ -83,34 +75,10 @@ TEST_F(KeySourceTest, SettingsFileGivesTheKeyOrStopsWithStatus78) {
          fs::create_symlink(f.dir.File("gone"), f.settings);
        },
        "", "a symbolic link to a file that does not exist"},
-      {"garbage",
-       text(std::string("\x7F"
-                        "ELF\x02\x01\x01\0\0\0\x03\0>\0",
-                        14)),
-       "", "not a text file (it holds a NUL byte)"},
-      // Only DefaultKey in [General]: a slip of the pen is no reason for the preset.
-      {"name in lower case", text("[General]\ndefaultkey=Tr33top\n"), "",
-       "line 2: unknown setting defaultkey (did you mean DefaultKey?)"},
       {"name misspelt", text("; mine\n[General]\nDefautlKey=Tr33top\n"), "",
        "line 3: unknown setting DefautlKey (did you mean DefaultKey?)"},
-      {"another name", text("[General]\nDefaultKey=Tr33top\nColour=red\n"), "",
-       "line 3: unknown setting Colour (the only setting is DefaultKey)"},
-      {"section in lower case", text("[general]\nDefaultKey=Tr33top\n"), "",
-       "line 1: unknown section [general] (did you mean [General]?)"},
-      {"another section", text("DefaultKey=Tr33top\n[Keys]\n"), "",
-       "line 2: unknown section [Keys] (the only section is [General])"},
-      {"DefaultKey twice", text("[General]\nDefaultKey=Tr33top\nDefaultKey=Other1\n"), "",
-       "line 3: DefaultKey is set a second time (first on line 2)"},
-      {"text that is no INI", text("[General]\nDefaultKey=Tr33top\nrm -rf /\n"), "",
-       "line 3 is neither a section, a setting nor a comment"},
-      {"larger than 64 KiB", text("[General]\n;" + std::string(65536, 'x') + "\n"), "",
-       "larger than 64 KiB"},
       {"too long", text("[General]\nDefaultKey=Tr33top99\n"), "",
        "DefaultKey is longer than 8 characters"},
-      {"300 characters", text("[General]\nDefaultKey=" + std::string(300, 'k') + "\n"), "",
-       "DefaultKey is longer than 8 characters"},
-      {"beyond Latin-1", text("[General]\nDefaultKey=k\xE2\x82\xACy\n"), "",
-       "DefaultKey holds a character beyond Latin-1"},
   };
   for (const TSettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,11 +117,11 @@ TEST_F(KeySourceTest, UnreadableSettingsFileStopsWithStatus78) {
     ::chmod(dir.File(folder).c_str(), 0755);
   }
   const std::string device = DeviceFileUnder("Tr33top");
-  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-  const testing::TChild child = testing::StartChild(
-      kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot);
-  const testing::TChildResult r = testing::WaitChild(child);
-  ::unsetenv("XDG_CONFIG_HOME");
+  const testing::TChildResult r = [&] {
+    const TSettingsFolder config(dir.File("config"));
+    return testing::WaitChild(testing::StartChild(
+        kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot));
+  }();
   if (r.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
   EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.err, "tollvane-cli: " + settings + ": Permission denied\n");

@@ -14,4 +14,8 @@ namespace tollvane {
 // folder: <folder>/<application>/<fileName>, with the system's divider.
 std::string UserConfigFile(std::string_view application, std::string_view fileName);
 
+// The environment variable that names the settings folder: "XDG_CONFIG_HOME",
+// "APPDATA" on Windows.
+const char* UserConfigVariable();
+
 }  // namespace tollvane

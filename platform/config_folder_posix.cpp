@@ -28,11 +28,13 @@ std::string HomeFolder() {
 
 }  // namespace
 
+const char* UserConfigVariable() { return "XDG_CONFIG_HOME"; }
+
 std::string UserConfigFile(std::string_view application, std::string_view fileName) {
   std::string path;
   // Only an absolute path counts; a relative one is ignored, as the XDG base
   // directory rules say, so the working folder never decides.
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* configHome = std::getenv(UserConfigVariable());
   if (configHome != nullptr && configHome[0] == '/') {
     path = configHome;
   } else {

@@ -24,6 +24,8 @@ std::wstring RoamingAppData() {
 
 }  // namespace
 
+const char* UserConfigVariable() { return "APPDATA"; }
+
 std::string UserConfigFile(std::string_view application, std::string_view fileName) {
   std::string path = windows::Utf8FromWide(RoamingAppData());
   path.append("\\").append(application).append("\\").append(fileName);

@@ -102,7 +102,7 @@ class TBrowseTest : public QObject {
   // The dialog keeps no record of the folders it visited: the settings
   // folder holds only what was there.
   void dialogLeavesNoRecord() {
-    const QString settings = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    const QString settings = EmptySettingsFolder();
     QVERIFY(!settings.isEmpty());
     const auto listing = [&settings] {
       QStringList names;

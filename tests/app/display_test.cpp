@@ -17,6 +17,8 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "platform/config_folder.h"
+#include "tests/app/window_test_support.h"
 
 namespace tollvane::test {
 
@@ -53,7 +55,7 @@ class TDisplayTest : public QObject {
   TXWindow StartProgram(QProcess& program, const QTemporaryDir& folder,
                         const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    environment.insert(QString::fromLatin1(UserConfigVariable()), folder.path());
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder.path());
     program.start(QStringLiteral(TOLLVANE_PROGRAM), arguments);
@@ -220,6 +222,7 @@ class TDisplayTest : public QObject {
 }  // namespace tollvane::test
 
 int main(int argc, char** argv) {
+  tollvane::test::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   tollvane::test::TDisplayTest test;

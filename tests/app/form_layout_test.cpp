@@ -18,6 +18,7 @@
 #include "app/main_form.h"
 #include "app/open_dialog.h"
 #include "tests/app/window_test_support.h"
+#include "tests/support/settings_folder.h"
 
 namespace tollvane::test {
 
@@ -347,12 +348,12 @@ class TFormLayoutTest : public QObject {
     QVERIFY(config.isValid());
     QVERIFY(QDir(config.path()).mkpath("tollvane"));
     WriteFile(config.filePath("tollvane/tollvane.conf"), "[General]\nDefaultKey=R\xE9seau1\n");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    TForm1 form;
-    qputenv("XDG_CONFIG_HOME", saved);
-    QCOMPARE(form.Edit4->text(), QString::fromUtf8("R\xC3\xA9seau1"));
-    QCOMPARE(form.Edit4->displayText(), QStringLiteral("*******"));
+    const std::unique_ptr<TForm1> form = [&config] {
+      const testing::TSettingsFolder folder(config.path().toStdString());
+      return std::make_unique<TForm1>();
+    }();
+    QCOMPARE(form->Edit4->text(), QString::fromUtf8("R\xC3\xA9seau1"));
+    QCOMPARE(form->Edit4->displayText(), QStringLiteral("*******"));
   }
 
   void keyBoxInput_data() {

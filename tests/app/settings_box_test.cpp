@@ -16,6 +16,7 @@
 #include "app/log_box.h"
 #include "app/main_form.h"
 #include "tests/app/window_test_support.h"
+#include "tests/support/settings_folder.h"
 
 namespace tollvane::test {
 
@@ -32,12 +33,10 @@ class TSettingsBoxTest : public QObject {
     QDir(config.path()).mkpath("tollvane");
     settings = config.filePath("tollvane/tollvane.conf");
     WriteFile(settings, text);
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const testing::TSettingsFolder folder(config.path().toStdString());
     TModalWatch watch;
     std::unique_ptr<TForm1> form;
     box = ExpectErrorBox(watch, [&] { form = std::make_unique<TForm1>(); });
-    qputenv("XDG_CONFIG_HOME", saved);
     return form;
   }
 
@@ -103,6 +102,7 @@ class TSettingsBoxTest : public QObject {
 }  // namespace tollvane::test
 
 int main(int argc, char** argv) {
+  tollvane::test::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   tollvane::test::TSettingsBoxTest test;

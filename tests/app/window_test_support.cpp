@@ -5,7 +5,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/scratch_dir.h"
+#include "tests/support/settings_folder.h"
+
 namespace tollvane::test {
+
+QString EmptySettingsFolder() {
+  static const testing::TScratchDir folder;
+  static const testing::TSettingsFolder settings(testing::Utf8Text(folder.Path()));
+  return QString::fromStdString(testing::Utf8Text(folder.Path()));
+}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -17,6 +17,12 @@ class QWidget;
 
 namespace tollvane::test {
 
+// An empty scratch folder made the settings folder of the whole program (the
+// platform's variable, tests/support/settings_folder.h) at the first call, so
+// that the key box starts with the preset and the toolkit's records land
+// there; its path. Called first thing in main, before the toolkit looks.
+QString EmptySettingsFolder();
+
 inline QByteArray Bytes(const std::string& text) { return QByteArray::fromStdString(text); }
 
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -14,6 +14,7 @@
 #include "tests/cli/run_process.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/settings_folder.h"
 
 namespace tollvane::testing {
 

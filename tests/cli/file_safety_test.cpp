@@ -261,6 +261,7 @@ TEST_F(FileSafetyTest, C1ControlsAreEscapedOnWhicheverStreamIsATerminal) {
 // fault shows as a wrong result, not as a hang.
 TProcessResult RunOnFifo(const std::vector<std::string>& args, const std::string& fifo,
                          const TScratchDir& dir) {
+  const TSettingsFolder config(dir.File("config"));
   const testing::TChild child =
       testing::StartChild(kCli, args, dir.File("fifo-out"), dir.File("fifo-err"));
   for (int i = 0; i < 3000; ++i) {
@@ -285,7 +286,6 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
   fs::resize_file(bigTemplate, (std::uintmax_t{16} << 20) + 1);
   const std::string noTemplate = kTemplateMissing + kDone;
 
-  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
   const TProcessResult fifoTemplate =
       RunOnFifo({"generate", "--template", fifo, "--maclist", list, "--method", "none"}, fifo, dir);
   EXPECT_EQ(fifoTemplate.out, noTemplate);
@@ -295,7 +295,6 @@ TEST_F(FileSafetyTest, InputsThatAreNoRegularFilesOrTooLargeAreRefused) {
       RunOnFifo({"decrypt", "--method", "des", "--key-file", dir.File("key"), fifo}, fifo, dir);
   EXPECT_EQ(fifoInput.err, "tollvane-cli: " + fifo + ": not a regular file\n");
   EXPECT_EQ(fifoInput.status, 2);
-  ::unsetenv("XDG_CONFIG_HOME");
 
   const TProcessResult big = Cli(
       {"generate", "--template", bigTemplate, "--maclist", list, "--method", "none", "--quiet"});

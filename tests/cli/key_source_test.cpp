@@ -117,11 +117,11 @@ TEST_F(KeySourceTest, UnreadableSettingsFileStopsWithStatus78) {
     ::chmod(dir.File(folder).c_str(), 0755);
   }
   const std::string device = DeviceFileUnder("Tr33top");
-  ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
-  const testing::TChild child = testing::StartChild(
-      kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot);
-  const testing::TChildResult r = testing::WaitChild(child);
-  ::unsetenv("XDG_CONFIG_HOME");
+  const testing::TChildResult r = [&] {
+    const TSettingsFolder config(dir.File("config"));
+    return testing::WaitChild(testing::StartChild(
+        kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot));
+  }();
   if (r.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
   EXPECT_EQ(r.status, 78);
   EXPECT_EQ(r.err, "tollvane-cli: " + settings + ": Permission denied\n");

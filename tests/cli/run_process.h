@@ -18,8 +18,4 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
                           const std::string& input = "", const std::vector<std::string>& env = {},
                           const std::string& workingDir = "");
 
-// The `env` entry that makes `folder` the settings folder of a child
-// (XDG_CONFIG_HOME; APPDATA on Windows), so the user's own DefaultKey stays out.
-std::string SettingsFolderVariable(const std::string& folder);
-
 }  // namespace tollvane::testing

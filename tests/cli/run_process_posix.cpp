@@ -10,10 +10,6 @@
 
 namespace tollvane::testing {
 
-std::string SettingsFolderVariable(const std::string& folder) {
-  return "XDG_CONFIG_HOME=" + folder;
-}
-
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const std::vector<std::string>& env,
                           const std::string& workingDir) {

@@ -88,8 +88,6 @@ void ReadAll(HANDLE pipe, std::string& out) {
 
 }  // namespace
 
-std::string SettingsFolderVariable(const std::string& folder) { return "APPDATA=" + folder; }
-
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const std::vector<std::string>& env,
                           const std::string& workingDir) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/settings_folder.h"
 
 namespace tollvane {
 namespace {
@@ -105,6 +107,20 @@ TEST(DefaultKeyTest, NoFileMeansThePresetAndLargeFilesAreRefused) {
   const TDefaultKey over = LoadDefaultKey(dir.Write("over.conf", setting + ";" + padding + "x\n"));
   EXPECT_EQ(over.Key, "");
   EXPECT_EQ(over.Error, "larger than 64 KiB");
+}
+
+// The file is "tollvane/tollvane.conf" in the settings folder that the
+// platform's variable names.
+TEST(DefaultKeyTest, TheFileLiesInTheSettingsFolder) {
+  const TScratchDir dir;
+  const testing::TSettingsFolder config(dir.File("config"));
+  const std::filesystem::path expected = testing::Utf8Path(dir.File("config/tollvane/tollvane.conf"));
+  EXPECT_EQ(testing::Utf8Path(DefaultKeySettingsPath()).lexically_normal(),
+            expected.lexically_normal());
+  EXPECT_EQ(LoadDefaultKey().Key, "Fjord572");
+  std::filesystem::create_directories(expected.parent_path());
+  dir.Write("config/tollvane/tollvane.conf", "[General]\nDefaultKey=Tr33top\n");
+  EXPECT_EQ(LoadDefaultKey().Key, "Tr33top");
 }
 
 }  // namespace

@@ -8,36 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "tests/support/settings_folder.h"
 
 namespace tollvane {
 namespace {
 
-// Sets (or, with nullopt, unsets) an environment variable for its lifetime.
-class TEnvironmentVariable {
- public:
-  TEnvironmentVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~TEnvironmentVariable() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using testing::TEnvironmentVariable;
 
 TEST(ConfigFolderTest, OnlyAnAbsoluteConfigHomeCountsAndHomeFallsBackToThePasswordDatabase) {
   const passwd* user = ::getpwuid(::getuid());

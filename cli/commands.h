@@ -45,4 +45,15 @@ int RunDecrypt(const TDecryptOptions& options);
 // device file of a cipher: the very bytes generate writes for that entry.
 int RunEncrypt(const TDecryptOptions& options);
 
+struct TImportOptions {
+  std::string Csv;           // "-": standard input
+  std::string Output;        // empty: standard output
+  bool Force = false;        // write over an existing Output
+  bool SkipBadRows = false;  // write the list without the rows refused
+};
+
+// Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or
+// nothing when a row is refused (unless SkipBadRows).
+int RunImport(const TImportOptions& options);
+
 }  // namespace tollvane::cli

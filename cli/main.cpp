@@ -1,4 +1,5 @@
-// tollvane-cli: the generation run, a dry run and decryption, for scripts.
+// tollvane-cli: the generation run, a dry run, decryption and encryption, and
+// the import of a spreadsheet's CSV, for scripts.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -84,6 +85,17 @@ constexpr const char* kEncryptStatuses =
     "      too long for the cipher\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
+
+constexpr const char* kImportStatuses =
+    "Exit status:\n"
+    "  0   the MAC list was written\n"
+    "  1   with --skip-bad-rows: the list was written without the rows refused\n"
+    "  64  a usage error\n"
+    "  65  the CSV cannot be taken as it stands: rows were refused (standard error\n"
+    "      names each row and column), or it has no header naming a MAC address\n"
+    "      and a password column; nothing was written\n"
+    "  74  the CSV could not be read, or the list not written (it exists and\n"
+    "      --force is not given, or the system's reason)";
 
 constexpr const char* kTopFooter =
     "Run 'tollvane-cli COMMAND --help' for a command's options and exit statuses.";
@@ -328,6 +340,24 @@ int main(int argc, char** argv) {
             false, kEncryptStatuses},
       encrypt, encryptMethod, required.emplace_back());
 
+  TImportOptions import;
+  CLI::App* importCommand =
+      app.add_subcommand("import", "Turn a spreadsheet's CSV export into a MAC list");
+  required.emplace_back().Command = importCommand;
+  required.back().Options.push_back(
+      importCommand
+          ->add_option("--csv", import.Csv,
+                       "The CSV, with a header row naming the columns\n('-': standard input)")
+          ->type_name("FILE"));
+  importCommand
+      ->add_option("-o,--output", import.Output,
+                   "Write the MAC list here ('-' or none: standard\noutput)")
+      ->type_name("FILE");
+  importCommand->add_flag("--force", import.Force, "Replace the output file if it exists");
+  importCommand->add_flag("--skip-bad-rows", import.SkipBadRows,
+                          "Write the list without the rows refused (else\nnothing is written)");
+  importCommand->footer(kImportStatuses);
+
   for (CLI::App* command : app.get_subcommands({})) {
     command->allow_extras();
     command->get_formatter()->column_width(26);
@@ -348,7 +378,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
-    if (chosen.empty()) throw TUsageError{"a command is required: generate, check, decrypt or encrypt"};
+    if (chosen.empty()) {
+      throw TUsageError{"a command is required: generate, check, decrypt, encrypt or import"};
+    }
     CheckRequired(required);
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
@@ -374,6 +406,10 @@ int main(int argc, char** argv) {
       }
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
+    }
+    if (*importCommand) {
+      if (import.Output == "-") import.Output.clear();
+      return RunImport(import);
     }
     if (*encryptCommand) {
       if (encrypt.Input.empty()) encrypt.Input = "-";

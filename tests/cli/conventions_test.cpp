@@ -204,6 +204,7 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
       {{"help", "generate"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"check", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
+      {{"import", "--help"}, {"0", "1", "64", "65", "74"}},
   };
   const std::string top = Cli({"--help"}).out;
   for (const auto& c : cases) {
@@ -232,7 +233,7 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
         EXPECT_NE(r.out.find(placeholder), std::string::npos) << placeholder;
       }
     }
-    if (c.args.front() == "decrypt") {
+    if (c.args.front() == "decrypt" || c.args.front() == "import") {
       EXPECT_NE(r.out.find("-o,--output FILE"), std::string::npos);
     }
   }
@@ -253,7 +254,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"chekc", "--template", t}, "unknown command 'chekc' (did you mean 'check'?)"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
-      {{}, "a command is required: generate, check, decrypt or encrypt"},
+      {{}, "a command is required: generate, check, decrypt, encrypt or import"},
       {{"generate", "--bogus"}, "unknown option '--bogus'"},
       {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
                                                   "'--template'?)"},
@@ -261,6 +262,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"decrypt", "--method", "des", "a", "b"}, "unexpected argument 'b'"},
       {{"generate", "--maclist", m}, "generate: --template is required"},
       {{"decrypt", "--method", "rc4"}, "decrypt: INPUT is required"},
+      {{"import", "-o", "list.txt"}, "import: --csv is required"},
       {{"generate", "--template", t, "--maclist", m, "--method"}, "option --method needs a value"},
       {{"check", "--template", t, "--maclist", m, "--method", "aes"},
        "--method: unknown method 'aes' (des, rc4, none)"},

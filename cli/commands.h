@@ -18,6 +18,7 @@ struct TGenerateOptions {
   bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
   std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
+  bool NoSync = false;             // leave the device files to the system's own write-back
 };
 
 // Runs the generation and writes its log to standard output.
@@ -34,6 +35,7 @@ struct TDecryptOptions {
   std::string Input;
   std::string Output;  // empty: standard output
   bool Force = false;  // write over an existing OUTPUT
+  bool NoSync = false;  // OUTPUT is not synced to disk before the command ends
 };
 
 // Turns one encrypted device file back into its plain bytes.

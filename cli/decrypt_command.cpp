@@ -82,7 +82,7 @@ int RunCipherCommand(const TDecryptOptions& options,
     return kExitFailed;
   }
   try {
-    WriteOutput(options.Output, options.Force, bytes);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, bytes);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitFailed;

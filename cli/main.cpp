@@ -49,8 +49,8 @@ constexpr const char* kGenerateStatuses =
     "  0   the run ended with \"# Done ! \" and logged nothing else\n"
     "  1   the run logged messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
-    "      file could not be created\n"
+    "      read, a bad MAC address in a block list aborted it, a DES device file\n"
+    "      could not be created, or the files written could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
     "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
@@ -73,15 +73,16 @@ constexpr const char* kCheckStatuses =
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"
     "  0   done\n"
-    "  2   the input or the output failed, the key was wrong, or the file is in no\n"
-    "      valid format\n"
+    "  2   the input or the output failed (also its sync to disk), the key was\n"
+    "      wrong, or the file is in no valid format\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
 
 constexpr const char* kEncryptStatuses =
     "Exit status:\n"
     "  0   done\n"
-    "  2   the input or the output failed, or the text is too long for the cipher\n"
+    "  2   the input or the output failed (also its sync to disk), or the text is\n"
+    "      too long for the cipher\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
 
@@ -164,6 +165,8 @@ CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptO
   command->add_option("-o,--output", options.Output, "Write here ('-' or none: standard output)")
       ->type_name("FILE");
   command->add_flag("--force", options.Force, "Replace the output file if it exists");
+  command->add_flag("--no-sync", options.NoSync,
+                    "Do not wait for the output file to reach the disk");
   command->footer(texts.Statuses);
   return command;
 }
@@ -295,6 +298,9 @@ int main(int argc, char** argv) {
       app.add_subcommand("generate", "Write the device files and print the run's log");
   AddGenerateOptions(*generateCommand, generate, generateMethod, required.emplace_back());
   generateCommand->add_flag("-n,--dry-run", dryRun, "Write nothing: the same as check");
+  generateCommand->add_flag("--no-sync", generate.NoSync,
+                            "Leave the device files to the system's write-back:\n"
+                            "\"# Done ! \" then does not mean they are on disk");
   generateCommand->footer(kGenerateStatuses);
 
   TGenerateOptions check;
@@ -304,6 +310,7 @@ int main(int argc, char** argv) {
   AddGenerateOptions(*checkCommand, check, checkMethod, required.emplace_back());
   bool checkDryRun = false;  // check never writes: taken for generate -n's sake
   checkCommand->add_flag("-n,--dry-run", checkDryRun, "Accepted as in generate -n; check never\nwrites");
+  checkCommand->add_flag("--no-sync", check.NoSync, "Accepted as in generate; check never\nwrites");
   CLI::Option* checkUpdate = checkCommand->get_option("--update");
   checkCommand
       ->add_flag("--list-changes", check.ListChanges,

@@ -20,7 +20,7 @@ bool OutputBlocked(const std::string& path, bool force) {
   return !path.empty() && !force && PathExists(path);
 }
 
-void WriteOutput(const std::string& path, bool force, std::string_view bytes) {
+void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes) {
   if (path.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0) {
@@ -30,10 +30,10 @@ void WriteOutput(const std::string& path, bool force, std::string_view bytes) {
   }
   int error = 0;
   if (force) {
-    error = ReplaceFileAtomically(path, bytes);
-    if (error == ENOENT) error = CreateNewFile(path, bytes, kOutputPermissions);
+    error = ReplaceFileAtomically(path, bytes, sync);
+    if (error == ENOENT) error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
   } else {
-    error = CreateNewFile(path, bytes, kOutputPermissions);
+    error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
     if (error == EEXIST) throw EStreamError(std::string(kOutputExists), 0, path);
   }
   if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, path);

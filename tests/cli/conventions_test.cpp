@@ -161,6 +161,11 @@ TEST_F(CliConventionsTest, TheDuplicateReportCountsTelephonesNotWrites) {
       // Two blocks of one telephone are two.
       {"#New\nMACID=AABBCCDDEEFF\nEND\nMACID=aabbccddeeff\nEND\n",
        "MAC address AABBCCDDEEFF has 2 entries in the list\n"},
+      // In the order of the addresses, each as first spelled.
+      {"aAbBcCdDeEfF,A,1,1,p\n001122334455,B,2,2,q\nAABBCCDDEEFF,C,3,3,r\n"
+       "001122334455,D,4,4,s\naabbccddeeff,E,5,5,t\n",
+       "MAC address 001122334455 has 2 entries in the list\n"
+       "MAC address aAbBcCdDeEfF has 3 entries in the list\n"},
   };
   for (const auto& c : cases) {
     dir.Write("list.txt", c.list);

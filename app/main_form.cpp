@@ -18,6 +18,8 @@
 #include "app/input_lock.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
+#include "generator/device_file_name.h"
+#include "platform/file_access.h"
 #include "tollvane_version.h"
 
 namespace tollvane {
@@ -129,7 +131,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
   connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
   RunGeneration = [](const TGenerationSettings& settings, TGenerationLog& log) {
-    GenerateConfigurations(settings, log);
+    // The log ends without "# Done ! " then; the error box says why.
+    if (const int error = GenerateConfigurations(settings, log).SyncError) {
+      const std::string folder = DeviceFileFolderOf(settings).Folder;
+      throw std::runtime_error((folder.empty() ? std::string(".") : folder) +
+                               ": cannot sync the device files to disk: " + ErrorText(error));
+    }
   };
 
   Edit2->clear();

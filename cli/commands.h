@@ -18,6 +18,7 @@ struct TGenerateOptions {
   bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
   std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
+  bool NoSync = false;             // leave the device files to the system's own write-back
 };
 
 // Runs the generation and writes its log to standard output.
@@ -34,6 +35,7 @@ struct TDecryptOptions {
   std::string Input;
   std::string Output;  // empty: standard output
   bool Force = false;  // write over an existing OUTPUT
+  bool NoSync = false;  // OUTPUT is not synced to disk before the command ends
 };
 
 // Turns one encrypted device file back into its plain bytes.
@@ -42,5 +44,16 @@ int RunDecrypt(const TDecryptOptions& options);
 // Turns one plain device file (as generate --method none writes it) into the
 // device file of a cipher: the very bytes generate writes for that entry.
 int RunEncrypt(const TDecryptOptions& options);
+
+struct TImportOptions {
+  std::string Csv;           // "-": standard input
+  std::string Output;        // empty: standard output
+  bool Force = false;        // write over an existing Output
+  bool SkipBadRows = false;  // write the list without the rows refused
+};
+
+// Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or
+// nothing when a row is refused (unless SkipBadRows).
+int RunImport(const TImportOptions& options);
 
 }  // namespace tollvane::cli

@@ -6,19 +6,15 @@
 #include "cli/exit_status.h"
 #include "cli/key_source.h"
 #include "cli/messages.h"
+#include "cli/output_file.h"
 #include "cli/terminal_text.h"
 #include "crypto/device_file.h"
 #include "crypto/exceptions.h"
 #include "platform/file_access.h"
-#include "platform/new_file.h"
-#include "platform/replace_file.h"
 
 namespace tollvane::cli {
 
 namespace {
-
-// Plain text is for its owner alone until told otherwise.
-constexpr unsigned kOutputPermissions = 0600;
 
 // The padded text of the device file `input` ("-": standard input), which must
 // otherwise be a regular file (a FIFO is not waited on); the bytes are read
@@ -67,34 +63,6 @@ std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
   return text;
 }
 
-void WriteOutput(const TDecryptOptions& options, std::string_view bytes) {
-  if (options.Output.empty()) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
-        std::fflush(stdout) != 0) {
-      throw EStreamError("cannot write the output: " + ErrorText(errno), errno, "standard output");
-    }
-    return;
-  }
-  // Complete or not at all. Only a file of one's own is replaced, and it keeps
-  // its mode, group and extended attributes (platform/replace_file.h); a new
-  // one is created 0600.
-  int error = 0;
-  if (options.Force) {
-    error = ReplaceFileAtomically(options.Output, bytes);
-    if (error == ENOENT) error = CreateNewFile(options.Output, bytes, kOutputPermissions);
-  } else {
-    error = CreateNewFile(options.Output, bytes, kOutputPermissions);
-    if (error == EEXIST) {
-      throw EStreamError("exists already; use --force to replace it", 0, options.Output);
-    }
-  }
-  if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, options.Output);
-}
-
-}  // namespace
-
-namespace {
-
 // Reads the key, turns the input into the output with `transform`, and writes
 // it: all or nothing, never over an existing file without --force.
 int RunCipherCommand(const TDecryptOptions& options,
@@ -102,8 +70,8 @@ int RunCipherCommand(const TDecryptOptions& options,
                                               std::string_view)) {
   const std::string keyText = ReadKeyText(options.KeyFile);
   WarnIfWeakKey(keyText, options.Method);
-  if (!options.Output.empty() && !options.Force && PathExists(options.Output)) {
-    PrintFailure(options.Output, "exists already; use --force to replace it");
+  if (OutputBlocked(options.Output, options.Force)) {
+    PrintFailure(options.Output, kOutputExists);
     return kExitFailed;
   }
   std::string bytes;
@@ -114,7 +82,7 @@ int RunCipherCommand(const TDecryptOptions& options,
     return kExitFailed;
   }
   try {
-    WriteOutput(options, bytes);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, bytes);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitFailed;

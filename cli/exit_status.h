@@ -10,7 +10,10 @@ inline constexpr int kExitMessages = 1;  // the run ended with "# Done ! " after
 inline constexpr int kExitChanged = 3;   // --detailed-exitcodes: files changed, no messages
 inline constexpr int kExitFailed = 2;    // cut short: aborted, an exception, a failed decrypt
 inline constexpr int kExitUsage = 64;    // a usage error
-inline constexpr int kExitWriteFailed = 74;  // a device file could not be written; the run went on
+inline constexpr int kExitDataError = 65;    // import: the CSV cannot be taken as it stands
+// A device file could not be written and the run went on; import: the CSV
+// could not be read or the list not written.
+inline constexpr int kExitWriteFailed = 74;
 inline constexpr int kExitConfig = 78;   // the settings file cannot be used
 
 // A usage error found after parsing (a bad key file, say); main turns it into kExitUsage.

@@ -15,8 +15,9 @@
 #include "cli/terminal_text.h"
 #include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
-#include "generator/template_text.h"
+#include "generator/mac_table.h"
 #include "generator/orphan_files.h"
+#include "generator/template_text.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
 
@@ -58,7 +59,11 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
           (dryRun ? " cannot be written, " : " not written, ") +
           Count(summary.FilesExisting, "file", "files") +
           (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
-  if (!summary.Completed) text += " (run aborted)";
+  if (summary.SyncError != 0) {
+    text += " (not synced to disk)";
+  } else if (!summary.Completed) {
+    text += " (run aborted)";
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
@@ -87,24 +92,27 @@ class TCommandObserver final : public TGenerationObserver {
     if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
     PrintReason(event);
     if (!IsEntry(event.Kind)) return;
-    if (records_.Repeats && !event.RepeatsEntry) {
-      auto [it, added] = entries_.try_emplace(FoldCase(event.MacAddress), event.MacAddress, 0);
-      ++it->second.second;
-    }
+    if (records_.Repeats && !event.RepeatsEntry) CountEntry(event.MacAddress);
     if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
     if (records_.Listed) listed_.Add(std::string(event.Path));
   }
 
-  // The telephones with more than one entry, on standard error.
+  // The telephones with more than one entry, on standard error, in the order
+  // of their MAC addresses in one case.
   void PrintRepeated() const {
-    bool any = false;
-    for (const auto& [folded, entry] : entries_) {
-      if (entry.second < 2) continue;
+    std::map<std::string, std::pair<std::string, int>> repeated;
+    for (const auto& [folded, count] : repeated_) {
+      const std::string first = MacOfKey(*firstSpellings_.Find(folded));
+      repeated.try_emplace(FoldCase(first), first, count);
+    }
+    for (const auto& [folded, entry] : otherEntries_) {
+      if (entry.second > 1) repeated.try_emplace(folded, entry);
+    }
+    for (const auto& [folded, entry] : repeated) {
       WriteText(stderr, "MAC address " + entry.first + " has " + std::to_string(entry.second) +
                             " entries in the list\n");
-      any = true;
     }
-    if (!any) std::fprintf(stderr, "No MAC address occurs more than once.\n");
+    if (repeated.empty()) std::fprintf(stderr, "No MAC address occurs more than once.\n");
   }
 
   // The device files replaced, one path a line, in the order of the list.
@@ -136,16 +144,36 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
                                      std::to_string(event.Limit) + " bytes)");
         break;
+      case reSyncFailed:
+        PrintFailure(event.Path.empty() ? "." : event.Path,
+                     "cannot sync the device files to disk: " + ErrorText(event.Error));
+        break;
       default:
         break;
+    }
+  }
+
+  // One more entry of the telephone `mac`. A million telephones fit in a
+  // few megabytes: each address is kept as 8 bytes with its first spelling,
+  // and only those listed more than once get a count.
+  void CountEntry(std::string_view mac) {
+    std::uint64_t key = 0;
+    if (!PackMacAddress(mac, key)) {  // a block list's address of fewer digits
+      auto [it, added] = otherEntries_.try_emplace(FoldCase(mac), std::string(mac), 0);
+      ++it->second.second;
+    } else if (firstSpellings_.Insert(key) != nullptr) {
+      auto [it, added] = repeated_.try_emplace(FoldedKey(key), 1);
+      ++it->second;
     }
   }
 
   bool quiet_;
   TEntryRecords records_;
   TJsonReport* json_;
-  // Per MAC address in one case: its first spelling and its number of entries.
-  std::map<std::string, std::pair<std::string, int>> entries_;
+  TMacTable firstSpellings_{kMacAddressBits};  // every MAC address, as first spelled
+  std::map<std::uint64_t, int> repeated_;      // entries of those listed more than once
+  // Per MAC address of another form in one case: its first spelling and entries.
+  std::map<std::string, std::pair<std::string, int>> otherEntries_;
   std::vector<std::string> changes_;
   THandledDeviceFiles listed_;
 };
@@ -170,9 +198,9 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
 }
 
 std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool dryRun) {
-  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun);
+  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync);
   if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
-  return std::make_unique<TDiskDeviceFileStore>();
+  return std::make_unique<TDiskDeviceFileStore>(!options.NoSync);
 }
 
 TGenerationSettings SettingsOf(const TGenerateOptions& options) {

@@ -80,6 +80,7 @@ const char* OutcomeOf(TRunEventKind kind) {
       return "rejected";
     case reTemplateUnreadable:
     case reMacListUnreadable:
+    case reSyncFailed:
       break;
   }
   return "";
@@ -113,6 +114,11 @@ void TJsonReport::Entry(const std::string& fields) {
 }
 
 void TJsonReport::OnEvent(const TRunEvent& event) {
+  if (event.Kind == reSyncFailed) {
+    syncFailure_ = "{" + JsonTextField("folder", event.Path.empty() ? "." : event.Path) + ", " +
+                   JsonTextField("reason", ErrorText(event.Error)) + "}";
+    return;
+  }
   if (event.Kind == reTemplateUnreadable || event.Kind == reMacListUnreadable) {
     inputs_ += std::string(inputs_.empty() ? "" : ", ") + "{\"input\": \"" +
                (event.Kind == reTemplateUnreadable ? "template" : "maclist") + "\", " +
@@ -141,8 +147,10 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
 }
 
 bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
-  std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ +
-                     "],\n \"completed\": " + (summary != nullptr && summary->Completed ? "true" : "false");
+  std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ + "]";
+  if (!syncFailure_.empty()) tail += ",\n \"sync_failure\": " + syncFailure_;
+  tail += std::string(",\n \"completed\": ") +
+          (summary != nullptr && summary->Completed ? "true" : "false");
   if (summary != nullptr) {
     tail += ",\n \"totals\": {\"written\": " + std::to_string(summary->FilesWritten) +
             ", \"updated\": " + std::to_string(summary->FilesUpdated) +

@@ -19,7 +19,9 @@
 // system's), "too-long" (with "limit" and "reason"); a rejected line has the
 // outcome "rejected" and the log's detail text ("aborted": true when it ended
 // the run). "changed" is true when a device file was (check: would be)
-// written or updated. "status" is the exit status.
+// written or updated. "status" is the exit status. When the files written
+// could not be synced to disk, "sync_failure": {"folder": ..., "reason": ...}
+// comes before "completed" (false then).
 //
 // The document is valid UTF-8. A text (MAC address, path, detail, reason)
 // whose bytes are not valid UTF-8 shows each such byte as U+FFFD, and the
@@ -54,6 +56,7 @@ class TJsonReport {
   std::FILE* out_;
   bool firstEntry_ = true;
   std::string inputs_;  // at most the template and the list
+  std::string syncFailure_;
 };
 
 }  // namespace tollvane::cli

@@ -1,4 +1,5 @@
-// tollvane-cli: the generation run, a dry run and decryption, for scripts.
+// tollvane-cli: the generation run, a dry run, decryption and encryption, and
+// the import of a spreadsheet's CSV, for scripts.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -48,8 +49,8 @@ constexpr const char* kGenerateStatuses =
     "  0   the run ended with \"# Done ! \" and logged nothing else\n"
     "  1   the run logged messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
-    "      file could not be created\n"
+    "      read, a bad MAC address in a block list aborted it, a DES device file\n"
+    "      could not be created, or the files written could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
     "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
@@ -72,17 +73,29 @@ constexpr const char* kCheckStatuses =
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"
     "  0   done\n"
-    "  2   the input or the output failed, the key was wrong, or the file is in no\n"
-    "      valid format\n"
+    "  2   the input or the output failed (also its sync to disk), the key was\n"
+    "      wrong, or the file is in no valid format\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
 
 constexpr const char* kEncryptStatuses =
     "Exit status:\n"
     "  0   done\n"
-    "  2   the input or the output failed, or the text is too long for the cipher\n"
+    "  2   the input or the output failed (also its sync to disk), or the text is\n"
+    "      too long for the cipher\n"
     "  64  a usage error\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
+
+constexpr const char* kImportStatuses =
+    "Exit status:\n"
+    "  0   the MAC list was written\n"
+    "  1   with --skip-bad-rows: the list was written without the rows refused\n"
+    "  64  a usage error\n"
+    "  65  the CSV cannot be taken as it stands: rows were refused (standard error\n"
+    "      names each row and column), or it has no header naming a MAC address\n"
+    "      and a password column; nothing was written\n"
+    "  74  the CSV could not be read, or the list not written (it exists and\n"
+    "      --force is not given, or the system's reason)";
 
 constexpr const char* kTopFooter =
     "Run 'tollvane-cli COMMAND --help' for a command's options and exit statuses.";
@@ -152,6 +165,8 @@ CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptO
   command->add_option("-o,--output", options.Output, "Write here ('-' or none: standard output)")
       ->type_name("FILE");
   command->add_flag("--force", options.Force, "Replace the output file if it exists");
+  command->add_flag("--no-sync", options.NoSync,
+                    "Do not wait for the output file to reach the disk");
   command->footer(texts.Statuses);
   return command;
 }
@@ -283,6 +298,9 @@ int main(int argc, char** argv) {
       app.add_subcommand("generate", "Write the device files and print the run's log");
   AddGenerateOptions(*generateCommand, generate, generateMethod, required.emplace_back());
   generateCommand->add_flag("-n,--dry-run", dryRun, "Write nothing: the same as check");
+  generateCommand->add_flag("--no-sync", generate.NoSync,
+                            "Leave the device files to the system's write-back:\n"
+                            "\"# Done ! \" then does not mean they are on disk");
   generateCommand->footer(kGenerateStatuses);
 
   TGenerateOptions check;
@@ -292,6 +310,7 @@ int main(int argc, char** argv) {
   AddGenerateOptions(*checkCommand, check, checkMethod, required.emplace_back());
   bool checkDryRun = false;  // check never writes: taken for generate -n's sake
   checkCommand->add_flag("-n,--dry-run", checkDryRun, "Accepted as in generate -n; check never\nwrites");
+  checkCommand->add_flag("--no-sync", check.NoSync, "Accepted as in generate; check never\nwrites");
   CLI::Option* checkUpdate = checkCommand->get_option("--update");
   checkCommand
       ->add_flag("--list-changes", check.ListChanges,
@@ -321,6 +340,24 @@ int main(int argc, char** argv) {
             false, kEncryptStatuses},
       encrypt, encryptMethod, required.emplace_back());
 
+  TImportOptions import;
+  CLI::App* importCommand =
+      app.add_subcommand("import", "Turn a spreadsheet's CSV export into a MAC list");
+  required.emplace_back().Command = importCommand;
+  required.back().Options.push_back(
+      importCommand
+          ->add_option("--csv", import.Csv,
+                       "The CSV, with a header row naming the columns\n('-': standard input)")
+          ->type_name("FILE"));
+  importCommand
+      ->add_option("-o,--output", import.Output,
+                   "Write the MAC list here ('-' or none: standard\noutput)")
+      ->type_name("FILE");
+  importCommand->add_flag("--force", import.Force, "Replace the output file if it exists");
+  importCommand->add_flag("--skip-bad-rows", import.SkipBadRows,
+                          "Write the list without the rows refused (else\nnothing is written)");
+  importCommand->footer(kImportStatuses);
+
   for (CLI::App* command : app.get_subcommands({})) {
     command->allow_extras();
     command->get_formatter()->column_width(26);
@@ -341,7 +378,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<CLI::App*> chosen = app.get_subcommands();
     CheckLeftOvers(app, chosen.empty() ? nullptr : chosen.front());
-    if (chosen.empty()) throw TUsageError{"a command is required: generate, check, decrypt or encrypt"};
+    if (chosen.empty()) {
+      throw TUsageError{"a command is required: generate, check, decrypt, encrypt or import"};
+    }
     CheckRequired(required);
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
@@ -367,6 +406,10 @@ int main(int argc, char** argv) {
       }
       options.Settings.MacListFromStandardInput = options.Settings.MacListPath == "-";
       return isCheck ? RunCheck(options) : RunGenerate(options);
+    }
+    if (*importCommand) {
+      if (import.Output == "-") import.Output.clear();
+      return RunImport(import);
     }
     if (*encryptCommand) {
       if (encrypt.Input.empty()) encrypt.Input = "-";

@@ -4,6 +4,8 @@
 //   - comma format: never an abort; a write has a 12-hex-digit MAC address
 //     that starts the line, fields in the line's order, no field holding a
 //     comma that ends at one, and the password(s) never empty or blank-edged;
+//     the entry, written back as a comma line, is read back as itself (for
+//     lines as the list's reader gives them: no CR, no Ctrl-Z);
 //   - block format: a MACID line aborts exactly when its address is no hex;
 //     a write carries the block's address and its lines, at most 50, none
 //     empty or blank-edged; END lines, and nothing else, raise the END count.
@@ -77,6 +79,17 @@ void CheckCommaEntry(std::string_view line, const TDeviceEntry& entry) {
   }
 }
 
+bool SameAccount(const TPhoneAccount& a, const TPhoneAccount& b) {
+  return a.DisplayName == b.DisplayName && a.UserName == b.UserName &&
+         a.RegisterName == b.RegisterName && a.RegisterPass == b.RegisterPass;
+}
+
+bool SameCommaEntry(const TDeviceEntry& a, const TDeviceEntry& b) {
+  return a.MacAddress == b.MacAddress && SameAccount(a.Account1, b.Account1) &&
+         a.HasSecondAccount == b.HasSecondAccount &&
+         (!a.HasSecondAccount || SameAccount(a.Account2, b.Account2));
+}
+
 // What the block format keeps between lines, tracked beside the parser.
 struct TBlockModel {
   std::string mac;
@@ -128,6 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(action.Kind == laReject || action.Kind == laWrite);
       if (std::count(line.begin(), line.end(), ',') < 4) FUZZ_CHECK(action.Kind == laReject);
       if (action.Kind == laWrite) CheckCommaEntry(line, action.Entry);
+      if (action.Kind == laWrite && line.find_first_of("\r\x1a") == std::string_view::npos) {
+        FUZZ_CHECK(tollvane::CheckCommaEntry(action.Entry).empty());
+        TMacListParser again;
+        const TLineAction back = again.ParseLine(FormatCommaLine(action.Entry), 2);
+        FUZZ_CHECK(back.Kind == laWrite);
+        FUZZ_CHECK(SameCommaEntry(back.Entry, action.Entry));
+      }
       continue;
     }
 

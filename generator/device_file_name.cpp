@@ -51,24 +51,48 @@ std::string_view MacAddressOfName(std::string_view name, std::string_view namePr
   return IsHexMac(mac) ? mac : std::string_view();
 }
 
-std::string THandledDeviceFiles::Key(const std::string& path) const {
+TNameRule THandledDeviceFiles::RuleOf(const std::string& path) const {
   const std::string_view folder = FolderOf(path);
   if (!probed_ || folder != folder_) {
     folder_ = folder;
     rule_ = NameRuleOf(folder_);
     probed_ = true;
   }
-  return FileNameKey(path, rule_);
+  return rule_;
+}
+
+bool THandledDeviceFiles::MacKey(const std::string& path, std::uint64_t& key) const {
+  if (path.size() < kMacDigits + kExtension.size() || !path.ends_with(kExtension)) return false;
+  const std::string_view head(path.data(), path.size() - kMacDigits - kExtension.size());
+  if (!PackMacAddress(std::string_view(path).substr(head.size(), kMacDigits), key)) return false;
+  const TNameRule rule = RuleOf(path);
+  if (!headKnown_) {
+    head_ = head;
+    headKnown_ = true;
+  } else if (head != head_ && FileNameKey(head, rule) != FileNameKey(head_, rule)) {
+    return false;
+  }
+  if (rule == nrFoldsCase) key = FoldedKey(key);
+  return true;
 }
 
 void THandledDeviceFiles::Add(const std::string& path) {
-  names_.insert(Key(path));
+  std::uint64_t key = 0;
+  if (MacKey(path, key)) {
+    macs_.Insert(key);
+  } else {
+    names_.insert(FileNameKey(path, RuleOf(path)));
+  }
   TFileIdentity identity;
   if (kind_ == hkOnDisk && IdentifyFile(path, identity) == 0) files_.insert(identity);
 }
 
 bool THandledDeviceFiles::Contains(const std::string& path) const {
-  if (names_.contains(Key(path))) return true;
+  std::uint64_t key = 0;
+  if (MacKey(path, key) ? macs_.Find(key) != nullptr
+                        : names_.contains(FileNameKey(path, RuleOf(path)))) {
+    return true;
+  }
   if (kind_ != hkOnDisk || files_.empty()) return false;
   TFileIdentity identity;
   return IdentifyFile(path, identity) == 0 && files_.contains(identity);

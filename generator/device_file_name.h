@@ -8,11 +8,13 @@
 // and two of its names differ only in their 12 hexadecimal digits.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "generator/generation_settings.h"
+#include "generator/mac_table.h"
 #include "platform/file_names.h"
 
 namespace tollvane {
@@ -53,8 +55,11 @@ std::string_view MacAddressOfName(std::string_view name, std::string_view namePr
 // handled one (IdentifyFile): right whatever the file system folds, once the
 // files are there. A dry run, which writes nothing, knows the names alone.
 //
-// The paths of a run differ only in their MAC addresses, so a name's key
-// could come down to the address's 48 bits and the case of its letters.
+// The paths of a run differ only in their MAC addresses, so a name is kept as
+// the 8 bytes of its address and the case of its letters (generator/
+// mac_table.h; the case not at all where the folder folds it), beside the
+// folder and prefix that the first path gave. A path of another form (a
+// block list's MAC address of fewer digits) is kept whole.
 class THandledDeviceFiles {
  public:
   enum TKind {
@@ -68,13 +73,19 @@ class THandledDeviceFiles {
   bool Contains(const std::string& path) const;
 
  private:
-  std::string Key(const std::string& path) const;
+  TNameRule RuleOf(const std::string& path) const;
+  // The key of `path` when it is the folder and prefix of the run, 12
+  // hexadecimal digits and ".dat".
+  bool MacKey(const std::string& path, std::uint64_t& key) const;
 
   TKind kind_;
   mutable std::string folder_;  // the folder whose rule is known
   mutable TNameRule rule_ = nrExact;
   mutable bool probed_ = false;
-  std::unordered_set<std::string> names_;
+  mutable std::string head_;  // folder and prefix of the names in `macs_`
+  mutable bool headKnown_ = false;
+  TMacTable macs_;
+  std::unordered_set<std::string> names_;  // paths of another form, by FileNameKey
   std::unordered_set<TFileIdentity, TFileIdentityHash> files_;
 };
 

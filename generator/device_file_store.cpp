@@ -15,8 +15,15 @@ TWriteOutcome TWriteOutcome::FromError(int error) {
 bool TDiskDeviceFileStore::Exists(const std::string& path) { return PathExists(path); }
 
 TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  return TWriteOutcome::FromError(CreateNewFile(path, bytes, permissions_, group_));
+  WillWrite(path);
+  return TWriteOutcome::FromError(CreateNewFile(path, bytes, permissions_, group_, sync_));
 }
+
+void TDiskDeviceFileStore::WillWrite(const std::string& path) {
+  if (sync_ != smNone) fileSystems_.Watch(FolderOf(path));
+}
+
+int TDiskDeviceFileStore::Sync() { return fileSystems_.Sync(); }
 
 bool TDryRunDeviceFileStore::Exists(const std::string& path) {
   return written_.Contains(path) || PathExists(path);

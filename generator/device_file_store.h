@@ -9,6 +9,11 @@
 // Every write answers with a `TWriteOutcome`, which keeps the system's error
 // number of a failure from the store up to the run and its front ends.
 //
+// Durable by default: the run calls `Sync` once at its end, before it says
+// it is done, and the disk store then brings every file it published, with
+// its folder entry, onto stable storage (platform/file_sync.h: one sync of
+// the output folder's file system, watched from before the first file).
+//
 // The one store that replaces device files, for bringing a roll-out up to
 // date, is TUpdatingDeviceFileStore (generator/updating_store.h).
 #pragma once
@@ -20,6 +25,7 @@
 #include "generator/device_file_name.h"
 
 #include "platform/file_access.h"
+#include "platform/file_sync.h"
 
 namespace tollvane {
 
@@ -55,20 +61,34 @@ class TDeviceFileStore {
   // 0666 and kAnyGroup until set. The run sets them from the MAC list for
   // plain files.
   virtual void SetFilePermissions(unsigned /*permissions*/, long /*group*/) {}
+  // Brings every file published so far onto stable storage. 0, or the
+  // system's error number when some may not be there (EIO).
+  virtual int Sync() { return 0; }
 };
 
 class TDiskDeviceFileStore final : public TDeviceFileStore {
  public:
+  // `sync` false: nothing is synced, for a caller that syncs by itself.
+  explicit TDiskDeviceFileStore(bool sync = true) : sync_(sync ? smAtEnd : smNone) {}
+
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
   void SetFilePermissions(unsigned permissions, long group) override {
     permissions_ = permissions;
     group_ = group;
   }
+  int Sync() override;
+
+  // How a store that writes beside this one (replacing files) syncs them;
+  // `WillWrite` before it writes `path`, so that `Sync` covers that too.
+  TSyncMode SyncMode() const { return sync_; }
+  void WillWrite(const std::string& path);
 
  private:
   unsigned permissions_ = 0666;
   long group_ = kAnyGroup;
+  TSyncMode sync_;
+  TFileSystemSync fileSystems_;
 };
 
 // Writes nothing: answers as the disk store would for a run that had written

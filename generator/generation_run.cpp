@@ -1,5 +1,6 @@
 #include "generator/generation_run.h"
 
+#include "generator/device_file_name.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
 #include "generator/template_text.h"
@@ -42,6 +43,8 @@ class TRun {
   TGenerationSummary Go();
 
  private:
+  TGenerationSummary Run();
+  bool Sync();
   bool ProcessMacList(TTextLineReader& reader);
   void Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void Message(TRunEvent event, std::string_view message);
@@ -150,7 +153,29 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
   }
 }
 
+// Has the store sync what the run wrote; false, with the observer told why,
+// when that failed.
+bool TRun::Sync() {
+  const int error = store_.Sync();
+  if (error == 0) return true;
+  summary_.SyncError = error;
+  if (observer_ != nullptr) {
+    const std::string folder = DeviceFileFolderOf(settings_).Folder;
+    observer_->OnEvent({.Kind = reSyncFailed, .Path = folder, .Error = error});
+  }
+  return false;
+}
+
 TGenerationSummary TRun::Go() {
+  try {
+    return Run();
+  } catch (...) {
+    Sync();  // what was written before the failure stays written
+    throw;
+  }
+}
+
+TGenerationSummary TRun::Run() {
   if (const int error = template_.Load(settings_.TemplatePath)) {
     InputUnreadable(reTemplateUnreadable, settings_.TemplatePath, error, kTemplateMissing);
   } else {
@@ -161,9 +186,13 @@ TGenerationSummary TRun::Go() {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
       SetDeviceFileAccess(settings_, reader, store_);
-      if (!ProcessMacList(reader)) return summary_;  // aborted: no total line, no "# Done ! "
+      if (!ProcessMacList(reader)) {  // aborted: no total line, no "# Done ! "
+        Sync();
+        return summary_;
+      }
     }
   }
+  if (!Sync()) return summary_;
   if (parser_.Format() == mfBlock) {
     log_.Append("Total " + std::to_string(summary_.FilesWritten) + " files created");
   }

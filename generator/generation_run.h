@@ -12,6 +12,12 @@
 // An aborted run (bad block MAC address) ends after its message, without the
 // last two. An exception of the DES step passes through to the caller.
 //
+// Before its last two texts the run has the store sync what it wrote
+// (TDeviceFileStore::Sync; on disk: onto stable storage), so that "# Done ! "
+// means the device files are on disk. A run cut short syncs too, before it
+// returns or its exception passes on. When the sync fails the run ends as cut
+// short, without the last two texts, and tells its observer why.
+//
 // Device files get the permission bits 0666 less the umask, except plain ones
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
@@ -42,6 +48,7 @@ struct TGenerationSummary {
   int FilesUpdated = 0;    // older device files replaced (updating store)
   int FilesUnchanged = 0;  // device files that held the right bytes already (updating store)
   int InputsMissing = 0;   // the template or the MAC list could not be read
+  int SyncError = 0;       // the files written may not be on stable storage: the system's error
   int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
 
@@ -56,13 +63,14 @@ enum TRunEventKind {
   reMacListUnreadable,   // the MAC list could not be read (Error)
   reUpdated,             // an entry's older device file was replaced; nothing logged
   reUnchanged,           // an entry's device file held the right bytes already; nothing logged
+  reSyncFailed,          // the files written could not be synced (Error; Path: the folder)
 };
 
 struct TRunEvent {
   TRunEventKind Kind = reWritten;
   int LineNumber = 0;             // the line of the list; 0 for an input
   std::string_view MacAddress{};  // an entry's MAC address, as written
-  std::string_view Path{};        // the device file of an entry, or the input
+  std::string_view Path{};        // the device file of an entry, the input, or the folder
   int Error = 0;                  // the system's error number, where it gave one
   std::size_t Limit = 0;          // reTooLong: the most the cipher takes
   std::string_view Message{};     // what the run added to the log for it, if anything

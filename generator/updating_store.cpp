@@ -49,7 +49,8 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::st
     if (const int error = CheckCanCreate(path)) return {wsFailed, error};
     return {wsUpdated};
   }
-  switch (const int error = ReplaceFileAtomically(path, bytes)) {
+  disk_.WillWrite(path);
+  switch (const int error = ReplaceFileAtomically(path, bytes, disk_.SyncMode())) {
     case 0:
       return {wsUpdated};
     case ENOENT:  // removed since it was compared: a new file then

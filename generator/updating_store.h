@@ -22,6 +22,9 @@
 // files compare exactly: the ciphers are deterministic, so the same key and
 // text give the same bytes.
 //
+// Replacements are synced before their rename, and `Sync` covers them as it
+// covers the files created (generator/device_file_store.h).
+//
 // A dry run compares the same way and writes nothing: it answers what the
 // real run would answer, judging a create or a replacement by whether the
 // folder may be written (CheckCanCreate).
@@ -36,8 +39,9 @@ namespace tollvane {
 
 class TUpdatingDeviceFileStore final : public TDeviceFileStore {
  public:
-  explicit TUpdatingDeviceFileStore(bool dryRun = false)
+  explicit TUpdatingDeviceFileStore(bool dryRun = false, bool sync = true)
       : dryRun_(dryRun),
+        disk_(sync),
         handled_(dryRun ? THandledDeviceFiles::hkByName : THandledDeviceFiles::hkOnDisk) {}
 
   bool Exists(const std::string& path) override;
@@ -47,6 +51,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   void SetFilePermissions(unsigned permissions, long group) override {
     disk_.SetFilePermissions(permissions, group);
   }
+  int Sync() override { return disk_.Sync(); }
 
  private:
   TWriteOutcome Create(const std::string& path, std::string_view bytes);

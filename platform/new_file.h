@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/file_access.h"
+#include "platform/file_sync.h"
 
 namespace tollvane {
 
@@ -30,9 +31,12 @@ bool PathExists(const std::string& path);
 // root), and else no group permission bits, so that the group it would get by
 // itself (the process's, or a set-group folder's) gains nothing. 0 on success;
 // EEXIST when something stands at `path` (which is then left as it was);
-// otherwise the system's error number, with nothing left behind.
+// otherwise the system's error number, with nothing left behind. `sync`
+// (platform/file_sync.h): with smNow the file is synced before it gets its
+// name and the folder after; a failure of the latter leaves the file in place
+// and answers the error.
 int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666,
-                  long group = kAnyGroup);
+                  long group = kAnyGroup, TSyncMode sync = smNone);
 
 // Whether `CreateNewFile(path, ...)` could create the file, judged without
 // writing: 0, or the error number it would meet: a folder that is missing

@@ -50,7 +50,7 @@ int TakeGroup(int fd, long group) {
 
 // Through a hidden temporary name: created 0600, given its bits, then linked.
 int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsigned permissions,
-                           long group) {
+                           long group, TSyncMode sync) {
   std::string temp;
   int error = 0;
   TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
@@ -58,10 +58,14 @@ int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsi
   error = WriteAll(file.Get(), bytes);
   if (error == 0 && ::fchmod(file.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
   if (error == 0) error = TakeGroup(file.Get(), group);
+  if (error == 0 && sync == smNow) error = SyncFile(file.Get());
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0) error = MoveNoReplace(temp, path);
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;
 }
 
 }  // namespace
@@ -86,8 +90,8 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions,
-                  long group) {
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
+                  TSyncMode sync) {
   const std::string folder = FolderForOpen(path);
 #ifdef O_TMPFILE
   if (tmpFileSupported.load(std::memory_order_relaxed)) {
@@ -97,11 +101,12 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
     } else {
       int error = WriteAll(file.Get(), bytes);
       if (error == 0) error = TakeGroup(file.Get(), group);
+      if (error == 0 && sync == smNow) error = SyncFile(file.Get());
       if (error == 0) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           file.Close();  // named and whole: what close might say no longer matters
-          return 0;
+          return sync == smNow ? SyncFolder(folder) : 0;
         }
         error = errno;
         // No /proc to link the file through (a chroot, say): use names.
@@ -113,7 +118,7 @@ int CreateNewFile(const std::string& path, std::string_view bytes, unsigned perm
     tmpFileSupported.store(false, std::memory_order_relaxed);
   }
 #endif
-  return CreateThroughNamedFile(path, bytes, permissions, group);
+  return CreateThroughNamedFile(path, bytes, permissions, group, sync);
 }
 
 }  // namespace tollvane

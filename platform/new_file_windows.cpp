@@ -1,7 +1,8 @@
 // Files that appear whole or not at all, on Windows: the bytes go to a new
 // hidden file in the target's folder, and MoveFileExW without
 // MOVEFILE_REPLACE_EXISTING gives it its name, failing when anything stands
-// there. Both "\" and "/" divide folders.
+// there. Both "\" and "/" divide folders. Synced, the file is flushed before
+// the move, and the move goes through to the disk (MOVEFILE_WRITE_THROUGH).
 #include "platform/new_file.h"
 
 #include <cerrno>
@@ -67,12 +68,13 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long) {
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long,
+                  TSyncMode sync) {
   // A name no file system takes fails before anything is written.
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   std::wstring temp;
-  if (const int error =
-          windows::WriteTemporaryFile(FolderOf(path), bytes, AttributesFor(permissions), temp)) {
+  if (const int error = windows::WriteTemporaryFile(
+          FolderOf(path), bytes, AttributesFor(permissions), sync != smNone, temp)) {
     return error;
   }
   if (::MoveFileExW(temp.c_str(), SystemPath(path).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;

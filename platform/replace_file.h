@@ -15,7 +15,12 @@
 // the POSIX ACL (system.posix_acl_access) among them; an attribute that
 // cannot be set fails the replacement. The old file is held open from the
 // first look, so what is copied comes from it, and the name is looked at
-// once more just before the rename. Nothing is synced to disk.
+// once more just before the rename.
+//
+// Synced (smAtEnd, smNow: platform/file_sync.h), the new file is on stable
+// storage before it takes the old one's name, so that a power cut leaves the
+// old file or the new one, never an empty one; with smNow the folder is
+// synced after the rename too.
 //
 // On Windows (replace_file_windows.cpp) the replacement keeps the old file's
 // security descriptor instead: its owner stays and its access list is copied.
@@ -23,6 +28,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "platform/file_sync.h"
 
 namespace tollvane {
 
@@ -32,8 +39,10 @@ namespace tollvane {
 // link, a device) and kOwnedByAnotherUser (platform/file_access.h) for
 // another user's file, each of which stays as it was, also when it is put at
 // the name while the new file is written; otherwise the system's error
-// number, with the old file unchanged and no temporary file left.
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// number, with the old file unchanged and no temporary file left (or, when
+// only the sync of the folder after the rename failed, with the new file in
+// place).
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone);
 
 // For tests: `hook` (nullptr: none) is called with the path once the new file
 // is complete, just before the last look at the name, so that a test can put

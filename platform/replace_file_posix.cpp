@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/file_sync.h"
 #include "platform/new_file.h"
 #include "platform/temporary_file.h"
 
@@ -128,7 +129,7 @@ int TakeOverAttributes(int fd, const TOldFile& old) {
 
 void SetBeforeLastLookForTesting(void (*hook)(const std::string& path)) { beforeLastLook = hook; }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync) {
   TOldFile old;
   if (const int error = OpenOldFile(path, old)) return error;
 
@@ -138,6 +139,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   if (error != 0) return error;
   error = WriteAll(file.Get(), bytes);
   if (error == 0) error = TakeOverAttributes(file.Get(), old);
+  if (error == 0 && sync != smNone) error = SyncFile(file.Get());
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0 && beforeLastLook != nullptr) beforeLastLook(path);
   // Looked at again just before: what stands there now must still be a file
@@ -151,8 +153,11 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     }
   }
   if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temp.c_str());
-  return error;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;
 }
 
 }  // namespace tollvane

@@ -32,7 +32,7 @@ int CheckOwnRegularFile(const std::wstring& target) {
 
 void SetBeforeLastLookForTesting(void (*hook)(const std::string& path)) { beforeLastLook = hook; }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync) {
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   const std::wstring target = windows::SystemPath(path);
   if (const int error = CheckOwnRegularFile(target)) return error;
@@ -42,7 +42,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   const DWORD attributes =
       FILE_ATTRIBUTE_ARCHIVE | (old == INVALID_FILE_ATTRIBUTES ? 0 : old & kKept);
   std::wstring temp;
-  if (const int error = windows::WriteTemporaryFile(FolderOf(path), bytes, attributes, temp)) {
+  if (const int error =
+          windows::WriteTemporaryFile(FolderOf(path), bytes, attributes, sync != smNone, temp)) {
     return error;
   }
   int error = windows::CopySecurity(target, temp);

@@ -150,7 +150,7 @@ int CheckRegularFile(const std::wstring& path) {
 }
 
 int WriteTemporaryFile(std::string_view folder, std::string_view bytes, DWORD attributes,
-                       std::wstring& temp) {
+                       bool flush, std::wstring& temp) {
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
     // 64 bits from the system's random source.
@@ -191,6 +191,7 @@ int WriteTemporaryFile(std::string_view folder, std::string_view bytes, DWORD at
       error = ::GetLastError();
     }
   }
+  if (error == ERROR_SUCCESS && flush && !::FlushFileBuffers(file)) error = ::GetLastError();
   if (!::CloseHandle(file) && error == ERROR_SUCCESS) error = ::GetLastError();
   if (error != ERROR_SUCCESS) {
     ::DeleteFileW(temp.c_str());

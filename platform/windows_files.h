@@ -58,9 +58,10 @@ int CopySecurity(const std::wstring& from, const std::wstring& to);
 // gives it, "" for the working directory) under a random name never used
 // before, created exclusively and retried on a clash. Before the file is
 // closed its attributes become `attributes`, so the caller's rename shows no
-// hidden file. 0 and the file's system path in `temp`, or errno with nothing
-// left behind.
+// hidden file; with `flush` its bytes are on stable storage too
+// (FlushFileBuffers). 0 and the file's system path in `temp`, or errno with
+// nothing left behind.
 int WriteTemporaryFile(std::string_view folder, std::string_view bytes, DWORD attributes,
-                       std::wstring& temp);
+                       bool flush, std::wstring& temp);
 
 }  // namespace tollvane::windows

@@ -37,4 +37,11 @@ TChildResult WaitChild(const TChild& child);
 // other groups (false when that fails); as anyone else, stay.
 bool DropRoot();
 
+// A `beforeExec` step for a child whose memory is measured: the sanitizer,
+// where there is one, keeps little freed memory (a small quarantine).
+bool KeepLittleFreedMemory();
+
+// The peak memory, in KiB, of the largest child waited for so far.
+long LargestChildPeakKiB();
+
 }  // namespace tollvane::testing

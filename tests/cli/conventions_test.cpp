@@ -161,6 +161,11 @@ TEST_F(CliConventionsTest, TheDuplicateReportCountsTelephonesNotWrites) {
       // Two blocks of one telephone are two.
       {"#New\nMACID=AABBCCDDEEFF\nEND\nMACID=aabbccddeeff\nEND\n",
        "MAC address AABBCCDDEEFF has 2 entries in the list\n"},
+      // In the order of the addresses, each as first spelled.
+      {"aAbBcCdDeEfF,A,1,1,p\n001122334455,B,2,2,q\nAABBCCDDEEFF,C,3,3,r\n"
+       "001122334455,D,4,4,s\naabbccddeeff,E,5,5,t\n",
+       "MAC address 001122334455 has 2 entries in the list\n"
+       "MAC address aAbBcCdDeEfF has 3 entries in the list\n"},
   };
   for (const auto& c : cases) {
     dir.Write("list.txt", c.list);
@@ -199,6 +204,7 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
       {{"help", "generate"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"check", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
+      {{"import", "--help"}, {"0", "1", "64", "65", "74"}},
   };
   const std::string top = Cli({"--help"}).out;
   for (const auto& c : cases) {
@@ -227,7 +233,7 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
         EXPECT_NE(r.out.find(placeholder), std::string::npos) << placeholder;
       }
     }
-    if (c.args.front() == "decrypt") {
+    if (c.args.front() == "decrypt" || c.args.front() == "import") {
       EXPECT_NE(r.out.find("-o,--output FILE"), std::string::npos);
     }
   }
@@ -248,7 +254,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"chekc", "--template", t}, "unknown command 'chekc' (did you mean 'check'?)"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
       {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
-      {{}, "a command is required: generate, check, decrypt or encrypt"},
+      {{}, "a command is required: generate, check, decrypt, encrypt or import"},
       {{"generate", "--bogus"}, "unknown option '--bogus'"},
       {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
                                                   "'--template'?)"},
@@ -256,6 +262,7 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"decrypt", "--method", "des", "a", "b"}, "unexpected argument 'b'"},
       {{"generate", "--maclist", m}, "generate: --template is required"},
       {{"decrypt", "--method", "rc4"}, "decrypt: INPUT is required"},
+      {{"import", "-o", "list.txt"}, "import: --csv is required"},
       {{"generate", "--template", t, "--maclist", m, "--method"}, "option --method needs a value"},
       {{"check", "--template", t, "--maclist", m, "--method", "aes"},
        "--method: unknown method 'aes' (des, rc4, none)"},

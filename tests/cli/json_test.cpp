@@ -1,7 +1,6 @@
 // The JSON result of generate and check, read back with a real JSON parser
 // and held against the log of the same run; --detailed-exitcodes.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -191,17 +190,11 @@ TEST_F(JsonResultTest, MemoryStaysFlatOverAMillionLines) {
     }
     const testing::TChild child = testing::StartChild(
         kCli, Args("check", "big.txt", "none", {"--json", "--log", dir.File("big.log")}),
-        dir.File("big.json"), dir.File("big.err"), [] {
-          // A small quarantine, where the sanitizer keeps freed memory.
-          ::setenv("ASAN_OPTIONS", "quarantine_size_mb=4", 1);
-          return true;
-        });
+        dir.File("big.json"), dir.File("big.err"), testing::KeepLittleFreedMemory);
     const testing::TChildResult result = testing::WaitChild(child);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fs::file_size(dir.File("big.json")) > static_cast<std::uintmax_t>(lines) * 60, true);
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;  // KiB, the largest child so far
+    return testing::LargestChildPeakKiB();
   };
   const long small = peakAfter(1000);
   const long large = peakAfter(1'000'000);

@@ -317,6 +317,27 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
   }
 }
 
+// check remembers each telephone in a few bytes, not as a path: 100,000 of
+// them, with --update and --orphans, take a few MiB more than one does.
+TEST_F(UpdateCliTest, CheckKeepsEachTelephoneInAFewBytes) {
+  dir.Write("out/std.cfg", SmallTemplate());
+  const auto peakAfter = [&](int phones) {
+    {
+      std::ofstream list(dir.File("list.txt"), std::ios::binary);
+      for (int i = 0; i < phones; ++i) list << TestMac(i) << ",A,1,1,p\n";
+    }
+    const testing::TChild child = testing::StartChild(
+        kCli, Args("check", "none", {"--update", "--orphans"}), dir.File("check.out"),
+        dir.File("check.err"), testing::KeepLittleFreedMemory);
+    const testing::TChildResult result = testing::WaitChild(child);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.err.ends_with("No device file outside the list.\n")) << result.err;
+    return testing::LargestChildPeakKiB();
+  };
+  const long one = peakAfter(1);
+  const long many = peakAfter(100'000);
+  EXPECT_LT(many - one, 16 * 1024) << one << " KiB, then " << many << " KiB";
+}
 #endif  // _WIN32
 
 TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {

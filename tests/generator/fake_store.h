@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "generator/device_file_store.h"
 
@@ -17,10 +18,16 @@ class TFakeStore final : public TDeviceFileStore {
     files[path] = bytes;
     return {};
   }
+  int Sync() override {
+    filesAtSync.push_back(files.size());
+    return syncError;
+  }
 
   std::map<std::string, std::string> files;
   bool existsOnCheck = false;  // Exists() says yes for every path
   int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
+  int syncError = 0;           // forced error of Sync()
+  std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then
 };
 
 }  // namespace tollvane::testing

@@ -159,11 +159,13 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
 class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
-    static const char* const kKinds[] = {"written", "existed",  "failed",  "too long",
-                                         "rejected", "aborted", "template", "maclist"};
+    static const char* const kKinds[] = {"written",  "existed",   "failed",     "too long",
+                                         "rejected", "aborted",   "template",   "maclist",
+                                         "updated",  "unchanged", "sync failed"};
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
                      std::to_string(e.Limit) + " | " + std::string(e.Message));
+    if (e.Kind == reSyncFailed) events.back() += std::string(e.Path);
     log += e.Message;
   }
   std::vector<std::string> events;
@@ -213,6 +215,58 @@ TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
                 "template 0 [] error " + std::to_string(EISDIR) +
                     " limit 0 | Standard configuration file does not exist, please check it "
                     "!!!\r\n"}));
+}
+
+// "# Done ! " promises that the files are on disk: the store syncs once, after
+// the last file and before that line, also in a run cut short; a failed sync
+// cuts the run short and says why.
+TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
+  dir.Write("std.cfg", kTemplate);
+  const std::string block = "$New\nMACID=001122AABBCC\nEND\nMACID=001122AABBCD\nEND\n";
+  const std::string badBlock = "$New\nMACID=001122AABBCC\nEND\nMACID=00112233445Z\nEND\n";
+  const std::string aborted = "Line parse error on line:4" + kBadMac;
+  const std::string syncFailed =
+      "sync failed 0 [] error " + std::to_string(EIO) + " limit 0 | " + dir.File("");
+  const struct {
+    const char* name;
+    std::string list;
+    TEncryptionMethod method;
+    int publishError, syncError;
+    std::string log;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"done", block, emNone, 0, 0, "Total 2 files created\r\n# Done ! ", {"written", "written"}},
+      {"aborted", badBlock, emNone, 0, 0, aborted, {"written", "aborted"}},
+      {"sync failed", block, emNone, 0, EIO, "", {"written", "written", syncFailed}},
+      {"both", badBlock, emNone, 0, EIO, aborted, {"written", "aborted", syncFailed}},
+      {"DES create failed", block, emDES, ENOSPC, 0, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("list.txt", c.list);
+    testing::TFakeStore store;
+    store.publishError = c.publishError;
+    store.syncError = c.syncError;
+    TEventRecorder recorder;
+    TStringGenerationLog runLog;
+    const TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", c.method, ""};
+    TGenerationSummary summary;
+    if (c.publishError != 0) {
+      EXPECT_ANY_THROW(GenerateConfigurations(settings, runLog, store, &recorder));
+    } else {
+      summary = GenerateConfigurations(settings, runLog, store, &recorder);
+      EXPECT_EQ(summary.Completed, c.syncError == 0 && c.log.ends_with("# Done ! "));
+      EXPECT_EQ(summary.SyncError, c.syncError);
+    }
+    EXPECT_EQ(runLog.Text(), c.log);
+    EXPECT_EQ(store.filesAtSync, std::vector<std::size_t>{store.files.size()});
+    std::vector<std::string> kinds;
+    for (const std::string& event : recorder.events) {
+      kinds.push_back(event.starts_with("sync") ? event : event.substr(0, event.find(' ')));
+    }
+    EXPECT_EQ(kinds, c.events);
+  }
 }
 
 TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -180,6 +181,109 @@ TEST(BlockFormatTest, FiftyLinesAreKeptAndMoreAreRejected) {
   EXPECT_TRUE(got[2].starts_with("55: write 001122AABBCC |k1=v|"));
   EXPECT_TRUE(got[2].ends_with("|k50=v"));
 }
+
+// Writing a comma line: an entry is either read back as itself or each field
+// the line cannot carry is named.
+TDeviceEntry CommaEntry(std::string mac, TPhoneAccount first,
+                        std::optional<TPhoneAccount> second = std::nullopt) {
+  TDeviceEntry entry;
+  entry.MacAddress = std::move(mac);
+  entry.Account1 = std::move(first);
+  entry.HasSecondAccount = second.has_value();
+  if (second) entry.Account2 = std::move(*second);
+  return entry;
+}
+
+std::string DescribeFaults(const std::vector<TCommaFieldFault>& faults) {
+  static const char* const kFields[] = {"MacAddress",   "DisplayName",  "UserName",
+                                        "RegisterName", "RegisterPass", "Line"};
+  std::string s;
+  for (const TCommaFieldFault& f : faults) {
+    s += (s.empty() ? "" : "; ") + std::to_string(f.Account) + "." + kFields[f.Field] + ": " +
+         std::string(f.Reason);
+  }
+  return s;
+}
+
+struct WriteCase {
+  const char* name;
+  TDeviceEntry entry;
+  std::string faults;  // empty: the line is read back as the entry
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CommaWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(CommaWriteTest, ReadBackOrRefused) {
+  const WriteCase& c = GetParam();
+  EXPECT_EQ(DescribeFaults(CheckCommaEntry(c.entry)), c.faults);
+  if (!c.faults.empty()) return;
+  TMacListParser parser;
+  const TLineAction back = parser.ParseLine(FormatCommaLine(c.entry), 2);
+  TLineAction expected;
+  expected.Kind = laWrite;
+  expected.Entry = c.entry;
+  EXPECT_EQ(Describe(back), Describe(expected));
+  EXPECT_EQ(back.Entry.HasSecondAccount, c.entry.HasSecondAccount);
+}
+
+const std::string kComma = "holds a comma, which only the last password of a line may hold";
+const std::string kLeadingBlank = "begins with a blank, which the MAC list drops";
+const std::string kTrailingBlank = "ends with a blank, which the MAC list drops";
+const std::string kEmptyPass = "is empty; the last password of a line must not be";
+const std::string kLineBreak = "holds a line break";
+const std::string kMac = "0004F2A1B2C3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CommaWriteTest,
+    ::testing::Values(
+        WriteCase{"OneAccount", CommaEntry(kMac, {"Reception", "2001", "2001", "pw"}), ""},
+        WriteCase{"LowerCaseMacKept", CommaEntry("0004f2a1b2c3", {"A", "1", "1", "p"}), ""},
+        WriteCase{"LastPasswordKeepsCommas",
+                  CommaEntry(kMac, {"A", "1", "1", "p"}, TPhoneAccount{"B", "2", "2", "q,r, s"}),
+                  ""},
+        WriteCase{"TrailingBlanksOfNamesAndFirstPassword",
+                  CommaEntry(kMac, {"A ", "1\t", "1 ", "p "}, TPhoneAccount{"B ", "2", "2 ", "q"}),
+                  ""},
+        WriteCase{"EmptyNamesAndFirstPassword",
+                  CommaEntry(kMac, {"", "", "", ""}, TPhoneAccount{"", "", "", "q"}), ""},
+        WriteCase{"BlanksAndQuotesInside",
+                  CommaEntry(kMac, {"Sales \"East\"", "a b", "c\td", "p q"}), ""},
+        WriteCase{"CommaInAName", CommaEntry(kMac, {"Smith, J", "1", "1", "p"}),
+                  "1.DisplayName: " + kComma},
+        WriteCase{"CommaInTheOnlyPassword", CommaEntry(kMac, {"A", "1", "1", "p,q"}),
+                  "1.RegisterPass: holds a comma, which would begin a second account"},
+        WriteCase{"CommaInTheFirstOfTwoPasswords",
+                  CommaEntry(kMac, {"A", "1", "1", "p,q"}, TPhoneAccount{"B", "2", "2,3", "q"}),
+                  "1.RegisterPass: " + kComma + "; 2.RegisterName: " + kComma},
+        WriteCase{"LineBreaks", CommaEntry(kMac, {"A", "1\n2", "3\r", "p"}),
+                  "1.UserName: " + kLineBreak + "; 1.RegisterName: " + kLineBreak},
+        WriteCase{"CtrlZ",
+                  CommaEntry(kMac, {"A", "1", "1", "p"}, TPhoneAccount{"B", "2", "2", "q\x1a"}),
+                  "2.RegisterPass: holds a Ctrl-Z (0x1A), where reading the list stops"},
+        WriteCase{"LeadingBlanks",
+                  CommaEntry(kMac, {" A", "1", "1", "p"}, TPhoneAccount{"\tB", "2", "2", " q"}),
+                  "1.DisplayName: " + kLeadingBlank + "; 2.DisplayName: " + kLeadingBlank +
+                      "; 2.RegisterPass: " + kLeadingBlank},
+        WriteCase{"TrailingBlankOfTheLastPassword", CommaEntry(kMac, {"A", "1", "1", "p "}),
+                  "1.RegisterPass: " + kTrailingBlank},
+        WriteCase{"EmptyLastPasswords", CommaEntry(kMac, {"A", "1", "1", ""}),
+                  "1.RegisterPass: " + kEmptyPass},
+        WriteCase{"EmptySecondPassword",
+                  CommaEntry(kMac, {"A", "1", "1", "p"}, TPhoneAccount{"B", "", "", ""}),
+                  "2.RegisterPass: " + kEmptyPass},
+        WriteCase{"BadMacAddresses", CommaEntry("0004F2A1B2CG", {"A", "1", "1", "p"}),
+                  "0.MacAddress: is not 12 hexadecimal digits"},
+        WriteCase{"ShortMacAddress", CommaEntry("0004F2A1B2", {"A", "1", "1", "p"}),
+                  "0.MacAddress: is not 12 hexadecimal digits"},
+        // The longest line the list's reader takes whole, and one byte more.
+        WriteCase{"LongestLine",
+                  CommaEntry(kMac, {std::string((1 << 20) - 12 - 4 - 1, 'x'), "", "", "p"}), ""},
+        WriteCase{"LineTooLong",
+                  CommaEntry(kMac, {std::string((1 << 20) - 12 - 4, 'x'), "", "", "p"}),
+                  "0.Line: is longer than a MAC list line may be (1048576 bytes)"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(IsHexMacTest, AcceptsHexDigitsOnly) {
   EXPECT_TRUE(IsHexMac(""));

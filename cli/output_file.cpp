@@ -1,0 +1,42 @@
+#include "cli/output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "crypto/exceptions.h"
+#include "platform/file_access.h"
+#include "platform/new_file.h"
+#include "platform/replace_file.h"
+
+namespace tollvane::cli {
+
+namespace {
+
+constexpr unsigned kOutputPermissions = 0600;
+
+}  // namespace
+
+bool OutputBlocked(const std::string& path, bool force) {
+  return !path.empty() && !force && PathExists(path);
+}
+
+void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes) {
+  if (path.empty()) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0) {
+      throw EStreamError("cannot write the output: " + ErrorText(errno), errno, "standard output");
+    }
+    return;
+  }
+  int error = 0;
+  if (force) {
+    error = ReplaceFileAtomically(path, bytes, sync);
+    if (error == ENOENT) error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
+  } else {
+    error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
+    if (error == EEXIST) throw EStreamError(std::string(kOutputExists), 0, path);
+  }
+  if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, path);
+}
+
+}  // namespace tollvane::cli

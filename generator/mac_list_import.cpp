@@ -1,0 +1,227 @@
+#include "generator/mac_list_import.h"
+
+#include <array>
+#include <utility>
+
+#include "generator/csv_reader.h"
+#include "generator/mac_list_parser.h"
+
+namespace tollvane {
+
+namespace {
+
+constexpr std::string_view kListHeader =
+    "# MAC address, display name, user name, register name, password[, second account]\n";
+
+constexpr std::string_view kUtf16 = "is UTF-16 text; save the sheet as CSV in UTF-8";
+constexpr std::string_view kEmpty = "holds no header row";
+constexpr std::string_view kNoMacColumn = "no column for the MAC address (MAC, MAC address)";
+constexpr std::string_view kNoPassColumn =
+    "no column for the password (Password, Register password)";
+constexpr std::string_view kNoPass2Column =
+    "columns of a second account, but no column for its password (Password 2)";
+constexpr std::string_view kSameField = "names the same field as column ";
+constexpr std::string_view kBeyondHeader = "stands beyond the columns the header names";
+constexpr std::string_view kEmptyMac = "is empty";
+constexpr std::string_view kNotMac =
+    "is not a MAC address such as 0004F2A1B2C3, 00:04:F2:A1:B2:C3, 00-04-F2-A1-B2-C3 or "
+    "0004.F2A1.B2C3";
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A field of the list: account 0 for the MAC address, 1 or 2 for an account's.
+struct TFieldKey {
+  int Account = 0;
+  TEntryField Field = efLine;
+};
+
+// The field a header names, if any (mac_list_import.h).
+bool FieldOfHeader(std::string_view header, TFieldKey& key) {
+  std::string name;
+  for (char c : header) {
+    if (IsBlankChar(c) || c == '_' || c == '-' || c == '.') continue;
+    name += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  }
+  if (name == "mac" || name == "macaddress") {
+    key = {0, efMacAddress};
+    return true;
+  }
+  int account = 1;
+  if (name.ends_with('1') || name.ends_with('2')) {
+    account = name.back() - '0';
+    name.pop_back();
+  }
+  static constexpr std::pair<std::string_view, TEntryField> kNames[] = {
+      {"displayname", efDisplayName},       {"username", efUserName},
+      {"registername", efRegisterName},     {"password", efRegisterPass},
+      {"registerpassword", efRegisterPass}, {"registerpass", efRegisterPass},
+  };
+  for (const auto& [known, field] : kNames) {
+    if (name == known) {
+      key = {account, field};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The columns of the header, by field.
+class TColumns {
+ public:
+  TColumns() {
+    for (auto& account : columns_) account.fill(-1);
+  }
+  // Reads the header; false with the refusals in `result` when it cannot be used.
+  bool Read(const TCsvRecord& header, TImportResult& result);
+
+  int Of(TFieldKey key) const { return columns_[key.Account][key.Field]; }
+  std::size_t Count() const { return labels_.size(); }
+  // "C (User name)", or "C" for a column without a name.
+  std::string Label(std::size_t column) const {
+    return column < labels_.size() ? labels_[column] : ColumnLetters(column);
+  }
+
+ private:
+  std::array<std::array<int, efLine + 1>, 3> columns_;  // by account (0: the MAC address) and field
+  std::vector<std::string> labels_;
+};
+
+bool TColumns::Read(const TCsvRecord& header, TImportResult& result) {
+  const auto refuse = [&](std::string column, std::string_view reason) {
+    result.Refusals.push_back({header.Row, std::move(column), std::string(reason)});
+  };
+  for (std::size_t i = 0; i < header.Values.size(); ++i) {
+    const std::string_view name = TrimBlanks(header.Values[i]);
+    labels_.push_back(ColumnLetters(i) + (name.empty() ? "" : " (" + std::string(name) + ")"));
+  }
+  if (header.FaultValue >= 0) {
+    refuse(Label(header.FaultValue), header.Fault);
+    return false;
+  }
+  for (std::size_t i = 0; i < header.Values.size(); ++i) {
+    TFieldKey key;
+    if (!FieldOfHeader(header.Values[i], key)) {
+      result.IgnoredColumns.push_back(labels_[i]);
+      continue;
+    }
+    int& column = columns_[key.Account][key.Field];
+    if (column >= 0) {
+      refuse(labels_[i], std::string(kSameField) + labels_[column]);
+      continue;
+    }
+    column = static_cast<int>(i);
+  }
+  if (Of({0, efMacAddress}) < 0) refuse("", kNoMacColumn);
+  if (Of({1, efRegisterPass}) < 0) refuse("", kNoPassColumn);
+  const bool second =
+      Of({2, efDisplayName}) >= 0 || Of({2, efUserName}) >= 0 || Of({2, efRegisterName}) >= 0;
+  if (second && Of({2, efRegisterPass}) < 0) refuse("", kNoPass2Column);
+  return result.Refusals.empty();
+}
+
+bool IsEmptyRow(const TCsvRecord& row) {
+  for (const std::string& value : row.Values) {
+    if (!value.empty()) return false;
+  }
+  return true;
+}
+
+// Takes one row into the list, or refuses it with every reason it has.
+void ImportRow(const TCsvRecord& row, const TColumns& columns, TImportResult& result) {
+  bool refused = false;
+  const auto refuse = [&](std::string column, std::string_view reason) {
+    result.Refusals.push_back({row.Row, std::move(column), std::string(reason)});
+    refused = true;
+  };
+  if (row.FaultValue >= 0) return refuse(columns.Label(row.FaultValue), row.Fault);
+  for (std::size_t i = columns.Count(); i < row.Values.size(); ++i) {
+    if (!row.Values[i].empty()) return refuse(ColumnLetters(i), kBeyondHeader);
+  }
+  const auto cell = [&](TFieldKey key) -> std::string_view {
+    const int column = columns.Of(key);
+    if (column < 0 || static_cast<std::size_t>(column) >= row.Values.size()) return {};
+    return row.Values[column];
+  };
+
+  TDeviceEntry entry;
+  const std::string_view mac = TrimBlanks(cell({0, efMacAddress}));
+  entry.MacAddress = NormalizeMacAddress(mac);
+  if (entry.MacAddress.empty()) {
+    refuse(columns.Label(columns.Of({0, efMacAddress})), mac.empty() ? kEmptyMac : kNotMac);
+  }
+  for (int account : {1, 2}) {
+    TPhoneAccount& a = account == 1 ? entry.Account1 : entry.Account2;
+    a.DisplayName = cell({account, efDisplayName});
+    a.UserName = cell({account, efUserName});
+    a.RegisterName = cell({account, efRegisterName});
+    a.RegisterPass = cell({account, efRegisterPass});
+  }
+  const TPhoneAccount& second = entry.Account2;
+  entry.HasSecondAccount = !second.DisplayName.empty() || !second.UserName.empty() ||
+                           !second.RegisterName.empty() || !second.RegisterPass.empty();
+  for (const TCommaFieldFault& fault : CheckCommaEntry(entry)) {
+    if (fault.Field == efMacAddress) continue;  // said above
+    const int column = fault.Field == efLine ? -1 : columns.Of({fault.Account, fault.Field});
+    refuse(column >= 0 ? columns.Label(column) : "", fault.Reason);
+  }
+  if (refused) return;
+  result.MacList += FormatCommaLine(entry);
+  ++result.Telephones;
+}
+
+}  // namespace
+
+std::string NormalizeMacAddress(std::string_view text) {
+  // 12 digits in groups of `group`, joined by `separator` (none: 0).
+  const auto take = [text](std::size_t group, char separator) {
+    const std::size_t size = separator == 0 ? 12 : 12 + 12 / group - 1;
+    std::string mac;
+    if (text.size() != size) return mac;
+    for (std::size_t i = 0; i < size; ++i) {
+      const bool joint = separator != 0 && i % (group + 1) == group;
+      if (joint ? text[i] != separator : !IsHexDigit(text[i])) return std::string();
+      if (!joint) mac += text[i];
+    }
+    return mac;
+  };
+  for (const auto& [group, separator] :
+       {std::pair<std::size_t, char>{12, 0}, {2, ':'}, {2, '-'}, {4, '.'}}) {
+    std::string mac = take(group, separator);
+    if (!mac.empty()) return mac;
+  }
+  return {};
+}
+
+std::string ColumnLetters(std::size_t column) {
+  std::string letters;
+  for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), char('A' + (n - 1) % 26));
+  }
+  return letters;
+}
+
+TImportResult ImportMacList(std::string_view csv) {
+  TImportResult result;
+  if (csv.starts_with("\xFF\xFE") || csv.starts_with("\xFE\xFF")) {
+    result.Refusals.push_back({0, "", std::string(kUtf16)});
+    return result;
+  }
+  TCsvReader reader(csv);
+  TCsvRecord record;
+  TColumns columns;
+  if (!reader.Next(record)) {
+    result.Refusals.push_back({0, "", std::string(kEmpty)});
+    return result;
+  }
+  if (!columns.Read(record, result)) return result;
+  result.Usable = true;
+  result.MacList = kListHeader;
+  while (reader.Next(record)) {
+    if (!IsEmptyRow(record)) ImportRow(record, columns, result);
+  }
+  return result;
+}
+
+}  // namespace tollvane

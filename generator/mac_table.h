@@ -1,0 +1,58 @@
+// MAC addresses in 8 bytes each, for a run that remembers a million of them.
+//
+// A key packs a MAC address of 12 hexadecimal digits: its 48 bits, then 12
+// bits that mark which of its digits are upper-case letters (the first digit
+// the highest bit), then 4 bits of which the lowest is always set, so that no
+// key is 0:
+//
+//   bits 63..16  the address      bits 15..4  upper-case letters      bit 0  1
+//
+// Two spellings of one address differ in the middle bits only; `FoldedKey`
+// clears them. `MacOfKey` gives back the spelling.
+//
+// TMacTable holds keys in one array (open addressing, linear probing),
+// compared on the bits of its key mask: all of them for a set of spellings,
+// kMacAddressBits for a table of addresses that keeps the first spelling in
+// the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tollvane {
+
+inline constexpr std::uint64_t kMacAddressBits = ~std::uint64_t{0xFFFF};
+
+// The key of `mac`; false (and no key) unless it is 12 hexadecimal digits.
+bool PackMacAddress(std::string_view mac, std::uint64_t& key);
+
+// The key of the same address with no upper-case letter marked.
+inline std::uint64_t FoldedKey(std::uint64_t key) { return key & (kMacAddressBits | 1); }
+
+// The spelling that `key` packs.
+std::string MacOfKey(std::uint64_t key);
+
+class TMacTable {
+ public:
+  explicit TMacTable(std::uint64_t keyMask = ~std::uint64_t{0}) : mask_(keyMask) {}
+
+  // Adds `key` unless a key equal on the mask's bits stands: then that one
+  // is returned, and the table is left as it was.
+  const std::uint64_t* Insert(std::uint64_t key);
+  // The key equal to `key` on the mask's bits, or nullptr.
+  const std::uint64_t* Find(std::uint64_t key) const;
+  std::size_t Size() const { return size_; }
+
+ private:
+  std::size_t SlotOf(std::uint64_t key) const;
+  void Grow();
+
+  std::uint64_t mask_;
+  std::vector<std::uint64_t> slots_;  // 0: empty
+  std::size_t size_ = 0;
+};
+
+}  // namespace tollvane

@@ -1,0 +1,171 @@
+// Files on disk when tollvane-cli says so: the calls that sync them, seen
+// through strace, in their order against the log's "# Done ! "; and a sync
+// that fails, made to fail by strace's fault injection, reported with its
+// reason and status 2. Skipped where strace is missing or may not trace.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/file_access.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace tollvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+// strace from the search path, or "" when there is none.
+std::string FindStrace() {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = folder + "/strace";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+TPhone Phone(int i, const std::string& password = "pw") {
+  return {TestMac(i), "Phone " + std::to_string(i), std::to_string(2000 + i), password};
+}
+
+class CliSyncTest : public TCliTest {
+ protected:
+  void SetUp() override {
+    strace_ = FindStrace();
+    if (strace_.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+    if (RunProcess(strace_, {"-o", "/dev/null", "/bin/true"}).status != 0) {
+      GTEST_SKIP() << "strace may not trace processes here";
+    }
+    dir.Write("std.cfg", SmallTemplate());
+    dir.Write("key", kTestKey + "\n");
+    WriteList("pw");
+  }
+
+  void WriteList(const std::string& password) {
+    dir.Write("list.txt", Phone(1, password).ListLine() + Phone(2, password).ListLine() +
+                              Phone(3, password).ListLine());
+  }
+  std::vector<std::string> Generate(const std::vector<std::string>& more) const {
+    std::vector<std::string> args{"generate",  "--template",         dir.File("std.cfg"),
+                                  "--maclist", dir.File("list.txt"), "--method",
+                                  "none",      "--key-file",         dir.File("key")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::vector<std::string> Cipher(const std::string& command, const std::string& input,
+                                  const std::vector<std::string>& more) const {
+    std::vector<std::string> args{command, "--method", "des", "--key-file", dir.File("key"), input};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  // Runs tollvane-cli with `args` under strace, which first gets `options`.
+  TProcessResult Strace(const std::vector<std::string>& options,
+                        const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"-f", "-qq", "-e", "signal=none"};
+    all.insert(all.end(), options.begin(), options.end());
+    all.push_back(kCli);
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProcess(strace_, all, "", env);
+  }
+
+  // The sync calls of a run of `args`, in their order, and "done" where the
+  // log's "# Done ! " was written.
+  std::vector<std::string> SyncCalls(const std::vector<std::string>& args) const {
+    const std::string trace = dir.File("trace");
+    const TProcessResult run = Strace(
+        {"-o", trace, "-s", "4096", "-e", "trace=syncfs,fsync,fdatasync,sync_file_range,write"},
+        args);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> calls;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      line = line.substr(line.find_first_not_of("0123456789 "));  // the process ID
+      const std::string call = line.substr(0, line.find('('));
+      if (call != "write") {
+        calls.push_back(call);
+      } else if (line.find("# Done ! ") != std::string::npos) {
+        calls.push_back("done");
+      }
+    }
+    return calls;
+  }
+
+  std::string strace_;
+};
+
+TEST_F(CliSyncTest, OneSyncOfTheFileSystemBeforeDoneAndEachReplacementBeforeItsRename) {
+  EXPECT_EQ(SyncCalls(Generate({})), (std::vector<std::string>{"syncfs", "done"}));
+  // Three files of other bytes, each synced before it takes the old one's name.
+  WriteList("new");
+  EXPECT_EQ(SyncCalls(Generate({"--update"})),
+            (std::vector<std::string>{"fsync", "fsync", "fsync", "syncfs", "done"}));
+  WriteList("newer");
+  EXPECT_EQ(SyncCalls(Generate({"--update", "--no-sync"})), (std::vector<std::string>{"done"}));
+  fs::remove(dir.File(TestMac(1) + ".dat"));
+  EXPECT_EQ(SyncCalls(Generate({"--no-sync"})), (std::vector<std::string>{"done"}));
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(ReadFile(dir.File(TestMac(i) + ".dat")), Phone(i, "newer").DeviceText()) << i;
+  }
+
+  // A run cut short syncs what it wrote before it ends.
+  dir.Write("block.txt", "$New\nMACID=" + TestMac(7) + "\nEND\nMACID=00112233445Z\nEND\n");
+  std::vector<std::string> blockRun = Generate({});
+  blockRun[4] = dir.File("block.txt");
+  EXPECT_EQ(SyncCalls(blockRun), (std::vector<std::string>{"syncfs"}));
+
+  // One file: it and then its folder, before the command ends.
+  const std::string plain = dir.File(TestMac(1) + ".dat");
+  const std::string encrypted = dir.File("encrypted.dat");
+  const std::vector<std::string> fileAndFolder{"fsync", "fsync"};
+  EXPECT_EQ(SyncCalls(Cipher("encrypt", plain, {"-o", encrypted})), fileAndFolder);
+  EXPECT_EQ(SyncCalls(Cipher("encrypt", plain, {"-o", encrypted, "--force"})), fileAndFolder);
+  EXPECT_EQ(SyncCalls(Cipher("decrypt", encrypted, {"-o", dir.File("decrypted.txt")})),
+            fileAndFolder);
+  EXPECT_EQ(SyncCalls(Cipher("decrypt", encrypted, {"-o", dir.File("again.txt"), "--no-sync"})),
+            std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(dir.File("decrypted.txt")), ReadFile(dir.File("again.txt")));
+}
+
+TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {
+  const std::vector<std::string> failSyncfs{"-o", "/dev/null", "-e", "inject=syncfs:error=EIO"};
+  const std::string reason = ErrorText(EIO);
+  const std::string folder = dir.Path().string() + "/";
+
+  TProcessResult run = Strace(failSyncfs, Generate({"--summary"}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");  // no "# Done ! ": the files may not be on disk
+  EXPECT_EQ(run.err, "tollvane-cli: " + folder + ": cannot sync the device files to disk: " +
+                         reason + "\n3 files written, 0 lines rejected, 0 files not written, " +
+                         "0 files existed (not synced to disk)\n");
+  for (int i = 1; i <= 3; ++i) {  // written whole all the same
+    EXPECT_EQ(ReadFile(dir.File(TestMac(i) + ".dat")), Phone(i).DeviceText()) << i;
+  }
+
+  WriteList("new");
+  run = Strace(failSyncfs, Generate({"--update", "--json"}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("\n \"sync_failure\": {\"folder\": \"" + folder + "\", \"reason\": \"" +
+                         reason + "\"},\n \"completed\": false,"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"status\": 2}"), std::string::npos) << run.out;
+
+  const std::string output = dir.File("encrypted.dat");
+  run = Strace({"-o", "/dev/null", "-e", "inject=fsync:error=EIO"},
+               Cipher("encrypt", dir.File(TestMac(1) + ".dat"), {"-o", output}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tollvane-cli: " + output + ": " + reason + "\n");
+  EXPECT_FALSE(fs::exists(output));  // never named before it was on disk
+}
+
+}  // namespace
+}  // namespace tollvane

@@ -50,6 +50,7 @@ struct TImportOptions {
   std::string Output;        // empty: standard output
   bool Force = false;        // write over an existing Output
   bool SkipBadRows = false;  // write the list without the rows refused
+  bool NoSync = false;       // Output is not synced to disk before the command ends
 };
 
 // Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or

@@ -77,7 +77,7 @@ int RunImport(const TImportOptions& options) {
   }
   if (!refusedRows.empty()) PrintFailure(name, RowsText(refusedRows.size()) + " refused, left out");
   try {
-    WriteOutput(options.Output, options.Force, smNone, result.MacList);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitWriteFailed;

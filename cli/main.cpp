@@ -356,6 +356,8 @@ int main(int argc, char** argv) {
   importCommand->add_flag("--force", import.Force, "Replace the output file if it exists");
   importCommand->add_flag("--skip-bad-rows", import.SkipBadRows,
                           "Write the list without the rows refused (else\nnothing is written)");
+  importCommand->add_flag("--no-sync", import.NoSync,
+                          "Do not wait for the output file to reach the disk");
   importCommand->footer(kImportStatuses);
 
   for (CLI::App* command : app.get_subcommands({})) {

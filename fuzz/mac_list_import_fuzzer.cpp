@@ -1,8 +1,11 @@
 // Imports the input as a CSV export and checks what every result must satisfy:
 //   - a result that is not usable has no list and at least one refusal;
 //   - a usable one is a comment line and then one comma line per telephone,
-//     each of which the list's parser takes as a telephone;
+//     each of which the list's parser takes as a telephone, no two of them
+//     with one MAC address in whatever letter case;
 //   - refusals stand in row order, each row past the header.
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
@@ -25,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMacListParser parser;
   const std::string_view list = result.MacList;
   int lineNumber = 0, telephones = 0;
+  std::set<std::string> macs;
   for (std::size_t at = 0; at < list.size();) {
     const std::size_t lf = list.find('\n', at);
     FUZZ_CHECK(lf != std::string_view::npos);
@@ -33,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TLineAction action = parser.ParseLine(line, ++lineNumber);
     FUZZ_CHECK(action.Kind == (lineNumber == 1 ? laSkip : laWrite));
     telephones += action.Kind == laWrite;
+    if (action.Kind == laWrite) {
+      std::string mac = action.Entry.MacAddress;
+      for (char& c : mac) c = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+      FUZZ_CHECK(macs.insert(mac).second);
+    }
     at = lf + 1;
   }
   FUZZ_CHECK(telephones == result.Telephones);

@@ -1,6 +1,7 @@
 #include "generator/mac_list_import.h"
 
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 #include "generator/csv_reader.h"
@@ -23,6 +24,7 @@ constexpr std::string_view kNoPass2Column =
 constexpr std::string_view kSameField = "names the same field as column ";
 constexpr std::string_view kBeyondHeader = "stands beyond the columns the header names";
 constexpr std::string_view kEmptyMac = "is empty";
+constexpr std::string_view kRepeatedMac = "is the MAC address of row ";
 constexpr std::string_view kNotMac =
     "is not a MAC address such as 0004F2A1B2C3, 00:04:F2:A1:B2:C3, 00-04-F2-A1-B2-C3 or "
     "0004.F2A1.B2C3";
@@ -129,7 +131,11 @@ bool IsEmptyRow(const TCsvRecord& row) {
 }
 
 // Takes one row into the list, or refuses it with every reason it has.
-void ImportRow(const TCsvRecord& row, const TColumns& columns, TImportResult& result) {
+// The rows taken, by their MAC address in upper case.
+using TRowsTaken = std::unordered_map<std::string, int>;
+
+void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken,
+               TImportResult& result) {
   bool refused = false;
   const auto refuse = [&](std::string column, std::string_view reason) {
     result.Refusals.push_back({row.Row, std::move(column), std::string(reason)});
@@ -151,6 +157,12 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TImportResult& re
   if (entry.MacAddress.empty()) {
     refuse(columns.Label(columns.Of({0, efMacAddress})), mac.empty() ? kEmptyMac : kNotMac);
   }
+  std::string telephone = entry.MacAddress;
+  for (char& c : telephone) c = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+  if (const auto first = taken.find(telephone); first != taken.end()) {
+    refuse(columns.Label(columns.Of({0, efMacAddress})),
+           std::string(kRepeatedMac) + std::to_string(first->second));
+  }
   for (int account : {1, 2}) {
     TPhoneAccount& a = account == 1 ? entry.Account1 : entry.Account2;
     a.DisplayName = cell({account, efDisplayName});
@@ -167,6 +179,7 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TImportResult& re
     refuse(column >= 0 ? columns.Label(column) : "", fault.Reason);
   }
   if (refused) return;
+  taken.emplace(std::move(telephone), row.Row);
   result.MacList += FormatCommaLine(entry);
   ++result.Telephones;
 }
@@ -218,8 +231,9 @@ TImportResult ImportMacList(std::string_view csv) {
   if (!columns.Read(record, result)) return result;
   result.Usable = true;
   result.MacList = kListHeader;
+  TRowsTaken taken;
   while (reader.Next(record)) {
-    if (!IsEmptyRow(record)) ImportRow(record, columns, result);
+    if (!IsEmptyRow(record)) ImportRow(record, columns, taken, result);
   }
   return result;
 }

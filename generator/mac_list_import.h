@@ -20,7 +20,9 @@
 // after the MAC address as the list writes it. Every other value goes into the
 // list unchanged or the row is refused (mac_list_parser.h names why). A row
 // has a second account when any of its cells in those columns is not empty.
-// Rows whose every value is empty are passed over.
+// Rows whose every value is empty are passed over. A MAC address that a row
+// taken before holds, in any letter case, is refused: generate would find its
+// device file written already.
 #pragma once
 
 #include <string>

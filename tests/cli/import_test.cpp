@@ -139,7 +139,8 @@ TEST_F(CliImportTest, InputsAndOutputs) {
   EXPECT_EQ(exists.status, 74);
   EXPECT_EQ(exists.err, "tollvane-cli: list.txt: exists already; use --force to replace it\n");
   EXPECT_EQ(ReadFile(dir.File("list.txt")), "old\n");
-  EXPECT_EQ(Run({"import", "--csv", "one.csv", "-o", "list.txt", "--force"}).status, 0);
+  EXPECT_EQ(Run({"import", "--csv", "one.csv", "-o", "list.txt", "--force", "--no-sync"}).status,
+            0);
   EXPECT_EQ(ReadFile(dir.File("list.txt")), list);
 
   const TProcessResult missing = Run({"import", "--csv", "gone.csv", "-o", "new.txt"});

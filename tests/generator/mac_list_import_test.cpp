@@ -113,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
             "!8 A (MAC): is not a MAC address such as 0004F2A1B2C3, 00:04:F2:A1:B2:C3, "
             "00-04-F2-A1-B2-C3 or 0004.F2A1.B2C3\n"
             "!9 A (MAC): is empty\n"},
+        // A telephone once, whatever the spelling; a row refused takes no address.
+        ImportCase{"RepeatedMacAddress",
+                   "MAC,Password\n0004F2A1B2C3,p\n00:04:f2:a1:b2:c3,q\n0004F2A1B2C4, s\n"
+                   "0004F2A1B2C4,r\n",
+                   "0004F2A1B2C3,,,,p\n0004F2A1B2C4,,,,r\n"
+                   "!3 A (MAC): is the MAC address of row 2\n"
+                   "!4 B (Password): " +
+                       kLeadingBlank + "\n"},
         // Empty rows, rows of separators alone, a last empty line; old Mac CR line ends.
         ImportCase{"EmptyRowsPassedOver",
                    "MAC,Password\r\r\n0004F2A1B2C3,p\r,\r\"\",\r\n0004F2A1B2C4,q\n\n",

@@ -105,11 +105,11 @@ constexpr std::uint64_t kWithoutParity = 0xFEFEFEFEFEFEFEFE;
 
 }  // namespace
 
-bool IsWeakDESKey(const TKey64& Key) {
-  std::uint64_t key = 0;
-  for (std::uint8_t byte : Key) key = key << 8 | byte;
-  return std::ranges::any_of(kWeakKeys, [key](std::uint64_t weak) {
-    return ((key ^ weak) & kWithoutParity) == 0;
+bool IsWeakDESKey(const TKey64& key) {
+  std::uint64_t bits = 0;
+  for (std::uint8_t byte : key) bits = bits << 8 | byte;
+  return std::ranges::any_of(kWeakKeys, [bits](std::uint64_t weak) {
+    return ((bits ^ weak) & kWithoutParity) == 0;
   });
 }
 
@@ -119,13 +119,13 @@ TKey64 DESKeyFromText(std::string_view keyText) {
   return key;
 }
 
-void InitEncryptDES(const TKey64& Key, TDESContext& Context, bool Encrypt) {
+void InitEncryptDES(const TKey64& key, TDESContext& context, bool encrypt) {
   using namespace des_tables;
-  std::uint64_t key = 0;
-  for (std::uint8_t byte : Key) key = key << 8 | byte;
+  std::uint64_t bits = 0;
+  for (std::uint8_t byte : key) bits = bits << 8 | byte;
   // PC-1 into a 56-bit value: C in bits 55..28, D in bits 27..0.
   std::uint64_t cd = 0;
-  for (std::uint8_t bit : kPC1) cd = cd << 1 | ((key >> (64 - bit)) & 1);
+  for (std::uint8_t bit : kPC1) cd = cd << 1 | ((bits >> (64 - bit)) & 1);
   constexpr std::uint64_t kHalf = (std::uint64_t{1} << 28) - 1;
   std::uint64_t c = cd >> 28, d = cd & kHalf;
 
@@ -141,47 +141,47 @@ void InitEncryptDES(const TKey64& Key, TDESContext& Context, bool Encrypt) {
       odd = odd << 8 | static_cast<std::uint32_t>((subkey >> (42 - 6 * g)) & 63);
       even = even << 8 | static_cast<std::uint32_t>((subkey >> (36 - 6 * g)) & 63);
     }
-    const int pair = Encrypt ? n : 15 - n;
-    Context.SubKeys[2 * pair] = odd;
-    Context.SubKeys[2 * pair + 1] = even;
+    const int pair = encrypt ? n : 15 - n;
+    context.SubKeys[2 * pair] = odd;
+    context.SubKeys[2 * pair + 1] = even;
   }
-  Context.Encrypt = Encrypt ? 1 : 0;
+  context.Encrypt = encrypt ? 1 : 0;
 }
 
-void EncryptDES(const TDESContext& Context, TDESBlock& Block) {
-  std::uint32_t l = LoadBigEndian(Block.data());
-  std::uint32_t r = LoadBigEndian(Block.data() + 4);
+void EncryptDES(const TDESContext& context, TDESBlock& block) {
+  std::uint32_t l = LoadBigEndian(block.data());
+  std::uint32_t r = LoadBigEndian(block.data() + 4);
   InitialPermutation(l, r);
-  const std::uint32_t* k = Context.SubKeys;
+  const std::uint32_t* k = context.SubKeys;
   for (int pass = 0; pass < 8; ++pass, k += 4) {
     Iterate(l, r, k[0], k[1]);
     Iterate(r, l, k[2], k[3]);
   }
   FinalPermutation(l, r);
-  StoreBigEndian(r, Block.data());
-  StoreBigEndian(l, Block.data() + 4);
+  StoreBigEndian(r, block.data());
+  StoreBigEndian(l, block.data() + 4);
 }
 
-void EncryptDESBlocks(const TDESContext& Context, std::span<std::uint8_t> blocks) {
+void EncryptDESBlocks(const TDESContext& context, std::span<std::uint8_t> blocks) {
   using des_bitslice::kBitsliceBatch;
   std::uint8_t* p = blocks.data();
   std::size_t count = blocks.size() / 8;
   const std::size_t batches = count / kBitsliceBatch;
-  des_bitslice::EncryptBatches(Context, p, batches);
+  des_bitslice::EncryptBatches(context, p, batches);
   p += 8 * kBitsliceBatch * batches;
   count -= kBitsliceBatch * batches;
   if (count >= kBitsliceThreshold) {
     // A part batch still goes faster through the bitsliced form, padded.
     std::array<std::uint8_t, 8 * kBitsliceBatch> batch{};
     std::copy_n(p, 8 * count, batch.begin());
-    des_bitslice::EncryptBatches(Context, batch.data(), 1);
+    des_bitslice::EncryptBatches(context, batch.data(), 1);
     std::copy_n(batch.begin(), 8 * count, p);
     return;
   }
   for (; count > 0; --count, p += 8) {
     TDESBlock block;
     std::copy_n(p, 8, block.begin());
-    EncryptDES(Context, block);
+    EncryptDES(context, block);
     std::copy_n(block.begin(), 8, p);
   }
 }

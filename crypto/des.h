@@ -22,9 +22,12 @@ namespace tollvane {
 using TKey64 = std::array<std::uint8_t, 8>;
 using TDESBlock = std::array<std::uint8_t, 8>;
 
+// The key schedule of one key and direction. `Encrypt` records the direction
+// (1 = prepared for encryption, 0 = for decryption); EncryptDES never reads
+// it: the order of the subkeys alone decides.
 struct TDESContext {
   std::uint32_t SubKeys[32];
-  std::uint8_t Encrypt;  // 1 = prepared for encryption, 0 = for decryption
+  std::uint8_t Encrypt;
 };
 
 // The key bytes of a key text: its first 8 bytes, completed with zero bytes.
@@ -33,17 +36,17 @@ TKey64 DESKeyFromText(std::string_view keyText);
 // True for the 4 weak and the 12 semi-weak keys of FIPS 74, parity bits
 // aside: under a weak key encryption is its own inverse, and encryption under
 // a semi-weak key undoes encryption under its partner.
-bool IsWeakDESKey(const TKey64& Key);
+bool IsWeakDESKey(const TKey64& key);
 
-// Prepares `Context` for one key and direction.
-void InitEncryptDES(const TKey64& Key, TDESContext& Context, bool Encrypt);
+// Prepares `context` for one key and direction.
+void InitEncryptDES(const TKey64& key, TDESContext& context, bool encrypt);
 
-// Replaces `Block` by its encryption (or decryption, by the context's order).
-void EncryptDES(const TDESContext& Context, TDESBlock& Block);
+// Replaces `block` by its encryption (or decryption, by the context's order).
+void EncryptDES(const TDESContext& context, TDESBlock& block);
 
 // Transforms `blocks` in place as consecutive independent ECB blocks; the
 // result of every block is exactly that of `EncryptDES`. REQUIRES: the size is
 // a multiple of 8.
-void EncryptDESBlocks(const TDESContext& Context, std::span<std::uint8_t> blocks);
+void EncryptDESBlocks(const TDESContext& context, std::span<std::uint8_t> blocks);
 
 }  // namespace tollvane

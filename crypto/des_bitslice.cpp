@@ -173,13 +173,13 @@ void StoreBigEndian64(std::uint64_t v, std::uint8_t* p) {
 
 }  // namespace
 
-void EncryptBatches(const TDESContext& Context, std::uint8_t* blocks, std::size_t batches) {
+void EncryptBatches(const TDESContext& context, std::uint8_t* blocks, std::size_t batches) {
   if (batches == 0) return;
   // Subkey bits as slices, iteration by iteration in the context's order.
   Slice key[16][48];
   for (int n = 0; n < 16; ++n) {
     for (int box = 0; box < 8; ++box) {
-      const std::uint32_t word = Context.SubKeys[2 * n + box % 2];
+      const std::uint32_t word = context.SubKeys[2 * n + box % 2];
       const unsigned group = (word >> (24 - 8 * (box / 2))) & 63;
       for (int i = 0; i < 6; ++i) key[n][6 * box + i] = Filled((group >> (5 - i)) & 1);
     }

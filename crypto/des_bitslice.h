@@ -22,6 +22,6 @@ inline constexpr std::size_t kBitsliceBatch = 64 * kSliceWords;
 
 // Encrypts (or decrypts, by the context's order) `batches` consecutive batches
 // of kBitsliceBatch blocks at `blocks`, in place, each block as EncryptDES would.
-void EncryptBatches(const TDESContext& Context, std::uint8_t* blocks, std::size_t batches);
+void EncryptBatches(const TDESContext& context, std::uint8_t* blocks, std::size_t batches);
 
 }  // namespace tollvane::des_bitslice

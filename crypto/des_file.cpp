@@ -62,49 +62,49 @@ int DESClosingCount(const TDESBlock& block) {
   return count;
 }
 
-void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt) {
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt) {
   TDESContext context;
-  InitEncryptDES(Key, context, Encrypt);
-  const std::int64_t size = InStream.Size();
+  InitEncryptDES(key, context, encrypt);
+  const std::int64_t size = inStream.Size();
   // The block count is a signed 32-bit number; one more block when encrypting.
   std::int32_t count = static_cast<std::int32_t>(size / 8);
-  if (Encrypt) count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1);
+  if (encrypt) count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1);
 
   // All whole blocks but the last.
   std::array<std::uint8_t, 8 * kChunkBlocks> chunk;
   for (std::int64_t left = std::int64_t{count} - 1; left > 0;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkBlocks));
-    const std::int64_t start = InStream.Position();
-    const std::size_t blocks = InStream.Read(chunk.data(), 8 * wanted) / 8;
+    const std::int64_t start = inStream.Position();
+    const std::size_t blocks = inStream.Read(chunk.data(), 8 * wanted) / 8;
     EncryptDESBlocks(context, std::span(chunk.data(), 8 * blocks));
-    WriteBlocks(OutStream, chunk.data(), blocks, start, size);
+    WriteBlocks(outStream, chunk.data(), blocks, start, size);
     if (blocks < wanted) RaiseInvalidFormat();
     left -= static_cast<std::int64_t>(blocks);
   }
 
   TDESBlock block{};
-  if (Encrypt) {
+  if (encrypt) {
     const auto rest = static_cast<std::size_t>(size % 8);
-    if (rest > 0 && InStream.Read(block.data(), rest) < rest) RaiseInvalidFormat();
+    if (rest > 0 && inStream.Read(block.data(), rest) < rest) RaiseInvalidFormat();
     block = DESClosingBlock(std::span(block.data(), rest));
     EncryptDES(context, block);
-    OutStream.Write(block.data(), 8);
+    outStream.Write(block.data(), 8);
   } else {
-    if (InStream.Read(block.data(), 8) < 8) RaiseInvalidFormat();
+    if (inStream.Read(block.data(), 8) < 8) RaiseInvalidFormat();
     EncryptDES(context, block);
     const int count = DESClosingCount(block);
     if (count < 0) RaiseInvalidFormat();  // a wrong key or a damaged file
-    OutStream.Write(block.data(), static_cast<std::size_t>(count));
+    outStream.Write(block.data(), static_cast<std::size_t>(count));
   }
 
-  if (OnCipherProgress != nullptr) ReportProgress(InStream.Position(), size);
+  if (OnCipherProgress != nullptr) ReportProgress(inStream.Position(), size);
 }
 
-void DESEncryptFile(const std::string& InFile, const std::string& OutFile, const TKey64& Key,
-                    bool Encrypt) {
-  TFileStream in(InFile, TFileStream::fmOpenRead);
-  TFileStream out(OutFile, TFileStream::fmCreate);  // destroyed, so closed, first
-  DESEncryptStream(in, out, Key, Encrypt);
+void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
+                    bool encrypt) {
+  TFileStream in(inFile, TFileStream::fmOpenRead);
+  TFileStream out(outFile, TFileStream::fmCreate);  // destroyed, so closed, first
+  DESEncryptStream(in, out, key, encrypt);
 }
 
 }  // namespace tollvane

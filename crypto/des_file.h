@@ -36,14 +36,14 @@ using TProgressProc = void (*)(std::int32_t position, std::int32_t size);
 extern TProgressProc OnCipherProgress;   // empty at start
 extern std::int32_t CipherProgressStep;  // 64 at start
 
-// Encrypts or decrypts `InStream`, which must stand at its start, into `OutStream`.
-void DESEncryptStream(TStream& InStream, TStream& OutStream, const TKey64& Key, bool Encrypt);
+// Encrypts or decrypts `inStream`, which must stand at its start, into `outStream`.
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt);
 
-// Opens `InFile` for reading, creates `OutFile`, and runs the stream layer.
+// Opens `inFile` for reading, creates `outFile`, and runs the stream layer.
 // Raises EFOpenError (the output is then not touched), EFCreateError,
 // ECipherException or EStreamError (a failed write); both files are closed in
 // every case.
-void DESEncryptFile(const std::string& InFile, const std::string& OutFile, const TKey64& Key,
-                    bool Encrypt);
+void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
+                    bool encrypt);
 
 }  // namespace tollvane

@@ -121,46 +121,46 @@ std::span<const TMethodRow> EncryptionMethods() {
   return rows;
 }
 
-const TMethodRow& MethodRow(TEncryptionMethod Method) {
-  const TMethodRow& row = EncryptionMethods()[static_cast<std::size_t>(Method)];
-  assert(row.Method == Method);
+const TMethodRow& MethodRow(TEncryptionMethod method) {
+  const TMethodRow& row = EncryptionMethods()[static_cast<std::size_t>(method)];
+  assert(row.Method == method);
   return row;
 }
 
-const TMethodRow* FindMethod(std::string_view Name) {
+const TMethodRow* FindMethod(std::string_view name) {
   for (const TMethodRow& row : EncryptionMethods()) {
-    if (row.Name == Name) return &row;
+    if (row.Name == name) return &row;
   }
   return nullptr;
 }
 
-bool TDeviceFile::Encode(TEncryptionMethod Method, std::string& Text, std::string_view KeyText) {
-  const TMethodRow& row = MethodRow(Method);
+bool TDeviceFile::Encode(TEncryptionMethod method, std::string& text, std::string_view keyText) {
+  const TMethodRow& row = MethodRow(method);
   if (!row.HasCipher()) return true;
-  if (Text.size() > row.TextLimit) return false;
-  AppendPadding(Text);
+  if (text.size() > row.TextLimit) return false;
+  AppendPadding(text);
   // Only padding can pass the RC4 limit (2999 bytes gain 9): it is cut there,
   // as RC4EncryptFile cuts its input.
-  if (row.PaddedCut != 0 && Text.size() > row.PaddedCut) Text.resize(row.PaddedCut);
-  row.EncryptPadded(Text, KeyText);
+  if (row.PaddedCut != 0 && text.size() > row.PaddedCut) text.resize(row.PaddedCut);
+  row.EncryptPadded(text, keyText);
   return true;
 }
 
-void TDeviceFile::EncryptPadded(TEncryptionMethod Method, std::string& Text,
-                                std::string_view KeyText) {
-  const TMethodRow& row = MethodRow(Method);
-  if (row.HasCipher()) row.EncryptPadded(Text, KeyText);
+void TDeviceFile::EncryptPadded(TEncryptionMethod method, std::string& text,
+                                std::string_view keyText) {
+  const TMethodRow& row = MethodRow(method);
+  if (row.HasCipher()) row.EncryptPadded(text, keyText);
 }
 
-TDeviceFileError TDeviceFile::Decode(TEncryptionMethod Method, std::string& Bytes,
-                                     std::string_view KeyText) {
-  const TMethodRow& row = MethodRow(Method);
-  return row.HasCipher() ? row.Decode(Bytes, KeyText) : dfOk;
+TDeviceFileError TDeviceFile::Decode(TEncryptionMethod method, std::string& bytes,
+                                     std::string_view keyText) {
+  const TMethodRow& row = MethodRow(method);
+  return row.HasCipher() ? row.Decode(bytes, keyText) : dfOk;
 }
 
-std::string TDeviceFile::Describe(TDeviceFileError Error, TEncryptionMethod Method) {
-  const TMethodRow& row = MethodRow(Method);
-  switch (Error) {
+std::string TDeviceFile::Describe(TDeviceFileError error, TEncryptionMethod method) {
+  const TMethodRow& row = MethodRow(method);
+  switch (error) {
     case dfOk:
       return "";
     case dfNotThisMethod:

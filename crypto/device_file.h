@@ -68,42 +68,42 @@ struct TMethodRow {
   std::string_view WrongKeyText;
   std::string_view TruncatedText;
   // The format both ways, as TDeviceFile says; none for emNone.
-  void (*EncryptPadded)(std::string& Text, std::string_view KeyText);
-  TDeviceFileError (*Decode)(std::string& Bytes, std::string_view KeyText);
+  void (*EncryptPadded)(std::string& text, std::string_view keyText);
+  TDeviceFileError (*Decode)(std::string& bytes, std::string_view keyText);
 
   bool HasCipher() const { return Decode != nullptr; }
 };
 
 // Every method, in the order the front ends offer them.
 std::span<const TMethodRow> EncryptionMethods();
-const TMethodRow& MethodRow(TEncryptionMethod Method);
-// The method called `Name` on the command line; nullptr for none.
-const TMethodRow* FindMethod(std::string_view Name);
+const TMethodRow& MethodRow(TEncryptionMethod method);
+// The method called `name` on the command line; nullptr for none.
+const TMethodRow* FindMethod(std::string_view name);
 
 class TDeviceFile {
  public:
   // The largest staged text `Encode` takes; 0 for no limit (emNone).
-  static std::size_t TextLimit(TEncryptionMethod Method) { return MethodRow(Method).TextLimit; }
+  static std::size_t TextLimit(TEncryptionMethod method) { return MethodRow(method).TextLimit; }
   // The largest device file of the method; 0 for no limit (emNone).
-  static std::size_t MaxFileSize(TEncryptionMethod Method) {
-    return MethodRow(Method).MaxFileSize;
+  static std::size_t MaxFileSize(TEncryptionMethod method) {
+    return MethodRow(method).MaxFileSize;
   }
 
-  // Turns the staged text `Text` into the bytes of the device file, in place.
-  // False, with `Text` unchanged, when the text is longer than TextLimit.
-  static bool Encode(TEncryptionMethod Method, std::string& Text, std::string_view KeyText);
+  // Turns the staged text `text` into the bytes of the device file, in place.
+  // False, with `text` unchanged, when the text is longer than TextLimit.
+  static bool Encode(TEncryptionMethod method, std::string& text, std::string_view keyText);
 
   // Turns the bytes of a device file back into its padded text, in place.
-  // On an error `Bytes` holds nothing of use.
-  static TDeviceFileError Decode(TEncryptionMethod Method, std::string& Bytes,
-                                 std::string_view KeyText);
+  // On an error `bytes` holds nothing of use.
+  static TDeviceFileError Decode(TEncryptionMethod method, std::string& bytes,
+                                 std::string_view keyText);
 
   // Encrypts whole text without padding or limit: RC4 gets "$EN4" in front;
   // DES requires a multiple of 8 bytes and gains the closing block.
-  static void EncryptPadded(TEncryptionMethod Method, std::string& Text, std::string_view KeyText);
+  static void EncryptPadded(TEncryptionMethod method, std::string& text, std::string_view keyText);
 
   // A sentence on a decoding error, for people.
-  static std::string Describe(TDeviceFileError Error, TEncryptionMethod Method);
+  static std::string Describe(TDeviceFileError error, TEncryptionMethod method);
 };
 
 }  // namespace tollvane

@@ -51,29 +51,29 @@ class TKeystream {
 
 }  // namespace
 
-void InitEncryptRC4(TRC4Context& Context, std::span<const std::uint8_t> Key) {
+void InitEncryptRC4(TRC4Context& context, std::span<const std::uint8_t> key) {
   // The empty key behaves as the key text's terminating zero byte alone.
   static constexpr std::uint8_t kEmptyKey[1] = {0x00};
-  if (Key.empty()) Key = kEmptyKey;
+  if (key.empty()) key = kEmptyKey;
 
-  Context.I = 0;
-  Context.J = 0;
-  std::uint32_t* const S = Context.S;
+  context.I = 0;
+  context.J = 0;
+  std::uint32_t* const S = context.S;
   for (std::uint32_t k = 0; k < 256; ++k) S[k] = k;
 
   std::uint32_t j = 0;
   std::size_t p = 0;
   for (std::uint32_t i = 0; i < 256; ++i) {
     const std::uint32_t a = S[i];
-    j = (j + a + Key[p]) & 0xFF;
+    j = (j + a + key[p]) & 0xFF;
     S[i] = S[j];
     S[j] = a;
-    if (++p == Key.size()) p = 0;
+    if (++p == key.size()) p = 0;
   }
 }
 
-void EncryptRC4(TRC4Context& Context, std::span<std::uint8_t> buffer) {
-  TKeystream keystream(Context);
+void EncryptRC4(TRC4Context& context, std::span<std::uint8_t> buffer) {
+  TKeystream keystream(context);
   std::uint8_t* p = buffer.data();
   std::size_t n = buffer.size();
 
@@ -91,7 +91,7 @@ void EncryptRC4(TRC4Context& Context, std::span<std::uint8_t> buffer) {
   }
   for (; n > 0; --n, ++p) *p ^= static_cast<std::uint8_t>(keystream.Next());
 
-  keystream.Save(Context);
+  keystream.Save(context);
 }
 
 }  // namespace tollvane

@@ -14,9 +14,9 @@ struct TRC4Context {
 };
 
 // Runs the key schedule; an empty key is taken as the single byte 0x00.
-void InitEncryptRC4(TRC4Context& Context, std::span<const std::uint8_t> Key);
+void InitEncryptRC4(TRC4Context& context, std::span<const std::uint8_t> key);
 
 // XORs every byte of `buffer` with the next keystream byte; also decrypts.
-void EncryptRC4(TRC4Context& Context, std::span<std::uint8_t> buffer);
+void EncryptRC4(TRC4Context& context, std::span<std::uint8_t> buffer);
 
 }  // namespace tollvane

@@ -11,10 +11,10 @@
 
 namespace tollvane {
 
-// Reads at most the first 3000 bytes of `InFile`, encrypts them under
-// `KeyText`, and writes "$EN4" and the ciphertext to `OutFile`. Returns false,
-// writing nothing, when `InFile` cannot be read or `OutFile` cannot be created.
-bool RC4EncryptFile(const std::string& InFile, const std::string& OutFile,
-                    std::string_view KeyText);
+// Reads at most the first 3000 bytes of `inFile`, encrypts them under
+// `keyText`, and writes "$EN4" and the ciphertext to `outFile`. Returns false,
+// writing nothing, when `inFile` cannot be read or `outFile` cannot be created.
+bool RC4EncryptFile(const std::string& inFile, const std::string& outFile,
+                    std::string_view keyText);
 
 }  // namespace tollvane

@@ -10,44 +10,44 @@ namespace {
 constexpr std::size_t kMacDigits = 12;
 constexpr std::string_view kExtension = ".dat";
 
-void AppendName(std::string& path, std::string_view FilePrefix, std::string_view MacAddress) {
-  path.append(FilePrefix);
-  path.append(MacAddress);
+void AppendName(std::string& path, std::string_view filePrefix, std::string_view macAddress) {
+  path.append(filePrefix);
+  path.append(macAddress);
   path.append(kExtension);
 }
 
 }  // namespace
 
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress) {
-  std::string path(FolderOf(TemplatePath));
-  AppendName(path, FilePrefix, MacAddress);
+std::string BuildOutputPath(std::string_view templatePath, std::string_view filePrefix,
+                            std::string_view macAddress) {
+  std::string path(FolderOf(templatePath));
+  AppendName(path, filePrefix, macAddress);
   return path;
 }
 
-std::string OutputFolderOf(const TGenerationSettings& Settings) {
-  if (Settings.OutputFolder.empty()) return std::string(FolderOf(Settings.TemplatePath));
-  std::string folder = Settings.OutputFolder;
+std::string OutputFolderOf(const TGenerationSettings& settings) {
+  if (settings.OutputFolder.empty()) return std::string(FolderOf(settings.TemplatePath));
+  std::string folder = settings.OutputFolder;
   if (!IsFolderDivider(folder.back())) folder.push_back('/');
   return folder;
 }
 
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress) {
-  std::string path = OutputFolderOf(Settings);
-  AppendName(path, Settings.FilePrefix, MacAddress);
+std::string BuildOutputPath(const TGenerationSettings& settings, std::string_view macAddress) {
+  std::string path = OutputFolderOf(settings);
+  AppendName(path, settings.FilePrefix, macAddress);
   return path;
 }
 
-TDeviceFileFolder DeviceFileFolderOf(const TGenerationSettings& Settings) {
-  const std::string_view prefixFolder = FolderOf(Settings.FilePrefix);
-  return {OutputFolderOf(Settings) + std::string(prefixFolder),
-          Settings.FilePrefix.substr(prefixFolder.size())};
+TDeviceFileFolder DeviceFileFolderOf(const TGenerationSettings& settings) {
+  const std::string_view prefixFolder = FolderOf(settings.FilePrefix);
+  return {OutputFolderOf(settings) + std::string(prefixFolder),
+          settings.FilePrefix.substr(prefixFolder.size())};
 }
 
-std::string_view MacAddressOfName(std::string_view name, std::string_view NamePrefix) {
-  if (name.size() != NamePrefix.size() + kMacDigits + kExtension.size()) return {};
-  if (!name.starts_with(NamePrefix) || !name.ends_with(kExtension)) return {};
-  const std::string_view mac = name.substr(NamePrefix.size(), kMacDigits);
+std::string_view MacAddressOfName(std::string_view name, std::string_view namePrefix) {
+  if (name.size() != namePrefix.size() + kMacDigits + kExtension.size()) return {};
+  if (!name.starts_with(namePrefix) || !name.ends_with(kExtension)) return {};
+  const std::string_view mac = name.substr(namePrefix.size(), kMacDigits);
   return IsHexMac(mac) ? mac : std::string_view();
 }
 

@@ -19,17 +19,17 @@
 
 namespace tollvane {
 
-// Folder of `TemplatePath` (up to and including its last divider), prefix, MAC address, ".dat".
-std::string BuildOutputPath(std::string_view TemplatePath, std::string_view FilePrefix,
-                            std::string_view MacAddress);
+// Folder of `templatePath` (up to and including its last divider), prefix, MAC address, ".dat".
+std::string BuildOutputPath(std::string_view templatePath, std::string_view filePrefix,
+                            std::string_view macAddress);
 
 // The folder the device files of a run go to, ending in a divider unless it
 // is the working directory (""): `OutputFolder` when set (with "/" added
 // unless it ends in one), else the folder of `TemplatePath`.
-std::string OutputFolderOf(const TGenerationSettings& Settings);
+std::string OutputFolderOf(const TGenerationSettings& settings);
 
-// The output folder, `FilePrefix`, `MacAddress`, ".dat".
-std::string BuildOutputPath(const TGenerationSettings& Settings, std::string_view MacAddress);
+// The output folder, `FilePrefix`, `macAddress`, ".dat".
+std::string BuildOutputPath(const TGenerationSettings& settings, std::string_view macAddress);
 
 // Where the device files of a run stand: the output folder and the folder
 // part of the prefix; and the rest of the prefix, which begins every name.
@@ -37,12 +37,12 @@ struct TDeviceFileFolder {
   std::string Folder;  // "" for the working directory
   std::string NamePrefix;
 };
-TDeviceFileFolder DeviceFileFolderOf(const TGenerationSettings& Settings);
+TDeviceFileFolder DeviceFileFolderOf(const TGenerationSettings& settings);
 
-// The MAC address that `name` (no folder) holds when it is `NamePrefix`, 12
+// The MAC address that `name` (no folder) holds when it is `namePrefix`, 12
 // hexadecimal digits in either case and ".dat"; empty when it is no device
 // file name.
-std::string_view MacAddressOfName(std::string_view name, std::string_view NamePrefix);
+std::string_view MacAddressOfName(std::string_view name, std::string_view namePrefix);
 
 // The device files a run is done with (written, replaced or compared), so
 // that an entry naming one of them again, however the list spells its MAC

@@ -29,71 +29,71 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
 
 }  // namespace
 
-void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
-                     TEncryptionMethod Method, std::string& out) {
+void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
+                     TEncryptionMethod method, std::string& out) {
   // A cipher refuses any text longer than its limit: building stops one byte
   // past it, so a template of many account lines never costs more memory
   // than the largest text that can be written.
-  const std::size_t limit = MethodRow(Method).TextLimit;
+  const std::size_t limit = MethodRow(method).TextLimit;
   const auto pastLimit = [&] {
     if (limit == 0 || out.size() <= limit) return false;
     out.resize(limit + 1);
     return true;
   };
   out.clear();
-  out.append(MethodRow(Method).TextHeader);
-  if (Entry.Format == mfBlock) {
-    out.append(Template.Text());
-    for (const std::string& line : Entry.ConfigLines) {
+  out.append(MethodRow(method).TextHeader);
+  if (entry.Format == mfBlock) {
+    out.append(templateText.Text());
+    for (const std::string& line : entry.ConfigLines) {
       if (pastLimit()) return;
       AppendSetting(out, "", line);
     }
     pastLimit();
     return;
   }
-  const std::size_t pieces = Template.PieceCount();
+  const std::size_t pieces = templateText.PieceCount();
   for (std::size_t i = 0; i < pieces; ++i) {
     if (pastLimit()) return;
-    out.append(Template.Piece(i));
-    if (i + 1 < pieces) AppendAccountLines(out, Entry);
+    out.append(templateText.Piece(i));
+    if (i + 1 < pieces) AppendAccountLines(out, entry);
   }
   pastLimit();
 }
 
-std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,
-                                TEncryptionMethod Method) {
-  switch (Outcome.Status) {
+std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
+                                TEncryptionMethod method) {
+  switch (outcome.Status) {
     case wsWritten:
     case wsUpdated:
     case wsUnchanged:
       break;
     case wsExists:
       return ParseErrorMessage(
-          LineNumber,
+          lineNumber,
           "New Configuration File exist, Maybe duplicate MAC address in the input file !!!");
     case wsFailed:
-      return ParseErrorMessage(LineNumber, "Cannot create file " + std::string(Path) + " !!!");
+      return ParseErrorMessage(lineNumber, "Cannot create file " + std::string(path) + " !!!");
     case wsTooLong:
-      return ParseErrorMessage(LineNumber, "Configuration too long for " +
-                                               std::string(MethodRow(Method).DisplayName) +
-                                               " encryption (max " + std::to_string(Outcome.Limit) +
+      return ParseErrorMessage(lineNumber, "Configuration too long for " +
+                                               std::string(MethodRow(method).DisplayName) +
+                                               " encryption (max " + std::to_string(outcome.Limit) +
                                                " bytes), file not created !!!");
   }
   return "";
 }
 
-TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& Entry,
-                                      const TGenerationSettings& Settings,
-                                      const TTemplateText& Template, int LineNumber,
-                                      TGenerationLog& Log, TDeviceFileStore& Store) {
-  TDeviceWrite write{BuildOutputPath(Settings, Entry.MacAddress), {wsExists}, {}};
-  if (!Store.Exists(write.Path)) {
+TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
+                                      const TGenerationSettings& settings,
+                                      const TTemplateText& templateText, int lineNumber,
+                                      TGenerationLog& log, TDeviceFileStore& store) {
+  TDeviceWrite write{BuildOutputPath(settings, entry.MacAddress), {wsExists}, {}};
+  if (!store.Exists(write.Path)) {
     thread_local std::string text;  // reused: one device's text at a time
-    BuildDeviceText(Entry, Template, Settings.Method, text);
-    write.Outcome = EncryptStagedText(Settings.Method, text, write.Path, Settings.KeyText, Store);
+    BuildDeviceText(entry, templateText, settings.Method, text);
+    write.Outcome = EncryptStagedText(settings.Method, text, write.Path, settings.KeyText, store);
   }
-  write.Message = WriteOutcomeMessage(write.Outcome, LineNumber, write.Path, Settings.Method);
-  if (!write.Message.empty()) Log.Append(write.Message);
+  write.Message = WriteOutcomeMessage(write.Outcome, lineNumber, write.Path, settings.Method);
+  if (!write.Message.empty()) log.Append(write.Message);
   return write;
 }
 

@@ -22,11 +22,11 @@
 
 namespace tollvane {
 
-// The plain text of the device file of `Entry` (the staged text for a cipher), into `out`.
+// The plain text of the device file of `entry` (the staged text for a cipher), into `out`.
 // A text longer than the cipher's limit is cut one byte past it: the cipher
 // refuses it all the same.
-void BuildDeviceText(const TDeviceEntry& Entry, const TTemplateText& Template,
-                     TEncryptionMethod Method, std::string& out);
+void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
+                     TEncryptionMethod method, std::string& out);
 
 // What writing one entry's device file came to.
 struct TDeviceWrite {
@@ -35,22 +35,22 @@ struct TDeviceWrite {
   std::string Message;    // what was logged for it; empty for none
 };
 
-// Writes the device file of `Entry` unless it exists already. Logs, as
+// Writes the device file of `entry` unless it exists already. Logs, as
 // "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
 // file that cannot be created, and a text too long for the cipher
 // (WriteOutcomeMessage). An EFCreateError of the DES step passes through.
-TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& Entry,
-                                      const TGenerationSettings& Settings,
-                                      const TTemplateText& Template, int LineNumber,
-                                      TGenerationLog& Log, TDeviceFileStore& Store);
+TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
+                                      const TGenerationSettings& settings,
+                                      const TTemplateText& templateText, int lineNumber,
+                                      TGenerationLog& log, TDeviceFileStore& store);
 
-// The log message for the outcome of writing `path` from line `LineNumber`;
+// The log message for the outcome of writing `path` from line `lineNumber`;
 // empty for a file written, updated or unchanged. Details:
 //   wsExists   "New Configuration File exist, Maybe duplicate MAC address in the input file !!!"
 //   wsFailed   "Cannot create file " path " !!!"
 //   wsTooLong  "Configuration too long for DES encryption (max 20000 bytes), file not created !!!"
 //              (RC4: "... for RC4 encryption (max 3000 bytes) ...")
-std::string WriteOutcomeMessage(const TWriteOutcome& Outcome, int LineNumber, std::string_view Path,
-                                TEncryptionMethod Method);
+std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
+                                TEncryptionMethod method);
 
 }  // namespace tollvane

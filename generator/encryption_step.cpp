@@ -4,16 +4,16 @@
 
 namespace tollvane {
 
-TWriteOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
-                                const std::string& OutputPath, std::string_view KeyText,
-                                TDeviceFileStore& Store) {
-  if (!TDeviceFile::Encode(Method, Staged, KeyText)) {
-    return {wsTooLong, 0, TDeviceFile::TextLimit(Method)};
+TWriteOutcome EncryptStagedText(TEncryptionMethod method, std::string& staged,
+                                const std::string& outputPath, std::string_view keyText,
+                                TDeviceFileStore& store) {
+  if (!TDeviceFile::Encode(method, staged, keyText)) {
+    return {wsTooLong, 0, TDeviceFile::TextLimit(method)};
   }
-  const TWriteOutcome outcome = Store.Publish(OutputPath, Staged);
+  const TWriteOutcome outcome = store.Publish(outputPath, staged);
   // A DES file that cannot be created ends the run, as DESEncryptFile's error does.
-  if (outcome.Status == wsFailed && MethodRow(Method).CreateFailureEndsRun) {
-    throw EFCreateError(OutputPath, outcome.Error);
+  if (outcome.Status == wsFailed && MethodRow(method).CreateFailureEndsRun) {
+    throw EFCreateError(outputPath, outcome.Error);
   }
   return outcome;
 }

@@ -15,9 +15,9 @@
 
 namespace tollvane {
 
-// `Staged` is consumed (padded and encrypted in place).
-TWriteOutcome EncryptStagedText(TEncryptionMethod Method, std::string& Staged,
-                                const std::string& OutputPath, std::string_view KeyText,
-                                TDeviceFileStore& Store);
+// `staged` is consumed (padded and encrypted in place).
+TWriteOutcome EncryptStagedText(TEncryptionMethod method, std::string& staged,
+                                const std::string& outputPath, std::string_view keyText,
+                                TDeviceFileStore& store);
 
 }  // namespace tollvane

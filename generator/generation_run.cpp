@@ -203,15 +203,15 @@ TGenerationSummary TRun::Run() {
 
 }  // namespace
 
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings,
-                                          TGenerationLog& Log) {
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& settings,
+                                          TGenerationLog& log) {
   TDiskDeviceFileStore store;
-  return GenerateConfigurations(Settings, Log, store);
+  return GenerateConfigurations(settings, log, store);
 }
 
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
-                                          TDeviceFileStore& Store, TGenerationObserver* Observer) {
-  return TRun(Settings, Log, Store, Observer).Go();
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& settings, TGenerationLog& log,
+                                          TDeviceFileStore& store, TGenerationObserver* observer) {
+  return TRun(settings, log, store, observer).Go();
 }
 
 }  // namespace tollvane

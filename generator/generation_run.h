@@ -80,17 +80,17 @@ struct TRunEvent {
 class TGenerationObserver {
  public:
   virtual ~TGenerationObserver() = default;
-  virtual void OnEvent(const TRunEvent& Event) = 0;
+  virtual void OnEvent(const TRunEvent& event) = 0;
 };
 
 // Runs one generation into the output folder (`OutputFolder`, or the folder of
 // `TemplatePath`), on disk.
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log);
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& settings, TGenerationLog& log);
 
-// The same run with its device files going to `Store` (a dry run, a test
-// fake), telling `Observer` (if any) what it does.
-TGenerationSummary GenerateConfigurations(const TGenerationSettings& Settings, TGenerationLog& Log,
-                                          TDeviceFileStore& Store,
-                                          TGenerationObserver* Observer = nullptr);
+// The same run with its device files going to `store` (a dry run, a test
+// fake), telling `observer` (if any) what it does.
+TGenerationSummary GenerateConfigurations(const TGenerationSettings& settings, TGenerationLog& log,
+                                          TDeviceFileStore& store,
+                                          TGenerationObserver* observer = nullptr);
 
 }  // namespace tollvane

@@ -7,18 +7,18 @@
 
 namespace tollvane {
 
-int FindOrphanDeviceFiles(const TGenerationSettings& Settings, const THandledDeviceFiles& Listed,
-                          std::vector<std::string>& Orphans) {
-  const TDeviceFileFolder where = DeviceFileFolderOf(Settings);
+int FindOrphanDeviceFiles(const TGenerationSettings& settings, const THandledDeviceFiles& listed,
+                          std::vector<std::string>& orphans) {
+  const TDeviceFileFolder where = DeviceFileFolderOf(settings);
   std::vector<std::string> names;
   if (const int error = ListFolder(where.Folder, names)) return error;
   for (const std::string& name : names) {
     if (MacAddressOfName(name, where.NamePrefix).empty()) continue;
     std::string path = where.Folder + name;
-    if (Listed.Contains(path) || PathKindOf(path) != pkRegularFile) continue;
-    Orphans.push_back(std::move(path));
+    if (listed.Contains(path) || PathKindOf(path) != pkRegularFile) continue;
+    orphans.push_back(std::move(path));
   }
-  std::sort(Orphans.begin(), Orphans.end());
+  std::sort(orphans.begin(), orphans.end());
   return 0;
 }
 

@@ -14,10 +14,10 @@
 
 namespace tollvane {
 
-// The paths of the device files of `Settings` that are not in `Listed` (the
-// device file of every entry of the list), sorted, into `Orphans`. 0, or the
+// The paths of the device files of `settings` that are not in `listed` (the
+// device file of every entry of the list), sorted, into `orphans`. 0, or the
 // system's error number when the folder cannot be read.
-int FindOrphanDeviceFiles(const TGenerationSettings& Settings, const THandledDeviceFiles& Listed,
-                          std::vector<std::string>& Orphans);
+int FindOrphanDeviceFiles(const TGenerationSettings& settings, const THandledDeviceFiles& listed,
+                          std::vector<std::string>& orphans);
 
 }  // namespace tollvane

@@ -27,9 +27,9 @@ class TTemplateText {
   // the account lines go between consecutive pieces. The pieces are views
   // into Text(): a template of many such lines costs one offset a line.
   std::size_t PieceCount() const { return cuts_.size() + 1; }
-  std::string_view Piece(std::size_t Index) const {
-    const std::size_t begin = Index == 0 ? 0 : cuts_[Index - 1];
-    const std::size_t end = Index < cuts_.size() ? cuts_[Index] : text_.size();
+  std::string_view Piece(std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : cuts_[index - 1];
+    const std::size_t end = index < cuts_.size() ? cuts_[index] : text_.size();
     return std::string_view(text_).substr(begin, end - begin);
   }
   const std::string& Text() const { return text_; }  // the whole text, CR LF line ends

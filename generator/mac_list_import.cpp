@@ -29,10 +29,6 @@ constexpr std::string_view kNotMac =
     "is not a MAC address such as 0004F2A1B2C3, 00:04:F2:A1:B2:C3, 00-04-F2-A1-B2-C3 or "
     "0004.F2A1.B2C3";
 
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 // A field of the list: account 0 for the MAC address, 1 or 2 for an account's.
 struct TFieldKey {
   int Account = 0;
@@ -194,10 +190,10 @@ std::string NormalizeMacAddress(std::string_view text) {
     if (text.size() != size) return mac;
     for (std::size_t i = 0; i < size; ++i) {
       const bool joint = separator != 0 && i % (group + 1) == group;
-      if (joint ? text[i] != separator : !IsHexDigit(text[i])) return std::string();
+      if (joint && text[i] != separator) return std::string();
       if (!joint) mac += text[i];
     }
-    return mac;
+    return IsHexMac(mac) ? mac : std::string();
   };
   for (const auto& [group, separator] :
        {std::pair<std::size_t, char>{12, 0}, {2, ':'}, {2, '-'}, {4, '.'}}) {

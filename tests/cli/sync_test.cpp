@@ -74,7 +74,13 @@ class CliSyncTest : public TCliTest {
     all.insert(all.end(), options.begin(), options.end());
     all.push_back(kCli);
     all.insert(all.end(), args.begin(), args.end());
-    return RunProcess(strace_, all, "", env);
+    // LeakSanitizer cannot work under ptrace: in a sanitized build a traced
+    // run leaves the leak check to the untraced runs of the other tests.
+    std::vector<std::string> traced = env;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    traced.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
+                     "detect_leaks=0");
+    return RunProcess(strace_, all, "", traced);
   }
 
   // The sync calls of a run of `args`, in their order, and "done" where the

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "generator/mac_table.h"
 #include "generator/text_file.h"
 
 namespace tollvane {
@@ -136,8 +137,7 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool IsHexMac(std::string_view text) {
   for (char c : text) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    if (!hex) return false;
+    if (HexDigitValue(c) < 0) return false;
   }
   return true;
 }

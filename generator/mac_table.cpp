@@ -6,13 +6,6 @@ namespace {
 
 constexpr std::size_t kDigits = 12;
 
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Spreads the bits of a key over the table (the finaliser of SplitMix64).
 std::uint64_t Mix(std::uint64_t x) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -22,12 +15,19 @@ std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 bool PackMacAddress(std::string_view mac, std::uint64_t& key) {
   if (mac.size() != kDigits) return false;
   std::uint64_t address = 0;
   std::uint64_t upper = 0;
   for (const char c : mac) {
-    const int digit = DigitValue(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) return false;
     address = address << 4 | static_cast<std::uint64_t>(digit);
     upper = upper << 1 | (c >= 'A' && c <= 'F' ? 1 : 0);
@@ -64,21 +64,22 @@ const std::uint64_t* TMacTable::Insert(std::uint64_t key) {
   // At most four fifths full; grown by half, so that a table is never much
   // larger than its keys need.
   if ((size_ + 1) * 5 > slots_.size() * 4) Grow();
+  Place(key);
+  ++size_;
+  return nullptr;
+}
+
+void TMacTable::Place(std::uint64_t key) {
   std::size_t i = SlotOf(key);
   while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
   slots_[i] = key;
-  ++size_;
-  return nullptr;
 }
 
 void TMacTable::Grow() {
   std::vector<std::uint64_t> old(slots_.size() < 16 ? 32 : slots_.size() + slots_.size() / 2);
   old.swap(slots_);
   for (const std::uint64_t key : old) {
-    if (key == 0) continue;
-    std::size_t i = SlotOf(key);
-    while (slots_[i] != 0) i = i + 1 == slots_.size() ? 0 : i + 1;
-    slots_[i] = key;
+    if (key != 0) Place(key);
   }
 }
 

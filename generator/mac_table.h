@@ -26,6 +26,11 @@ namespace tollvane {
 
 inline constexpr std::uint64_t kMacAddressBits = ~std::uint64_t{0xFFFF};
 
+// The value of the hexadecimal digit `c` (0-9, a-f, A-F), or -1: the one
+// rule for hexadecimal digits of the MAC list, its device file names and
+// imports.
+int HexDigitValue(char c);
+
 // The key of `mac`; false (and no key) unless it is 12 hexadecimal digits.
 bool PackMacAddress(std::string_view mac, std::uint64_t& key);
 
@@ -48,6 +53,7 @@ class TMacTable {
 
  private:
   std::size_t SlotOf(std::uint64_t key) const;
+  void Place(std::uint64_t key);  // into the first empty slot from its own
   void Grow();
 
   std::uint64_t mask_;

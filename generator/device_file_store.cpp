@@ -12,24 +12,82 @@ TWriteOutcome TWriteOutcome::FromError(int error) {
   return {wsFailed, error};
 }
 
+namespace {
+
+// What the base store stages: the bytes, published when named.
+class TCopiedFile final : public TStagedFile {
+ public:
+  TCopiedFile(TDeviceFileStore& store, const std::string& path, std::string_view bytes)
+      : store_(store), path_(path), bytes_(bytes) {}
+  TWriteOutcome Name() override { return store_.Publish(path_, bytes_); }
+
+ private:
+  TDeviceFileStore& store_;
+  std::string path_;
+  std::string bytes_;
+};
+
+// A device file on disk without its name, or the error that kept it from
+// being written.
+class TUnnamedDeviceFile final : public TStagedFile {
+ public:
+  TUnnamedDeviceFile(const std::string& path, TSyncMode sync) : path_(path), sync_(sync) {}
+  TWriteOutcome Name() override {
+    if (error_ == 0) error_ = file_.Name(path_, sync_);
+    // Whatever stands at the name makes the file one that exists, also where
+    // the folder refused the write (a rerun in a folder made read-only).
+    if (error_ != 0 && error_ != EEXIST && PathExists(path_)) error_ = EEXIST;
+    return TWriteOutcome::FromError(error_);
+  }
+
+  TUnnamedFile file_;
+  int error_ = 0;
+
+ private:
+  std::string path_;
+  TSyncMode sync_;
+};
+
+}  // namespace
+
+std::unique_ptr<TStagedFile> TDeviceFileStore::Stage(const std::string& path,
+                                                     std::string_view bytes) {
+  return std::make_unique<TCopiedFile>(*this, path, bytes);
+}
+
 bool TDiskDeviceFileStore::Exists(const std::string& path) { return PathExists(path); }
 
 TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  WillWrite(path);
-  return TWriteOutcome::FromError(CreateNewFile(path, bytes, permissions_, group_, sync_));
+  return Stage(path, bytes)->Name();
 }
+
+std::unique_ptr<TStagedFile> TDiskDeviceFileStore::Stage(const std::string& path,
+                                                         std::string_view bytes) {
+  WillWrite(path);
+  auto staged = std::make_unique<TUnnamedDeviceFile>(path, sync_);
+  staged->error_ = StageNewFile(path, bytes, permissions_, group_, sync_, staged->file_);
+  return staged;
+}
+
+bool TDiskDeviceFileStore::PublishFindsExisting() const { return NamingFindsExistingFiles(); }
 
 void TDiskDeviceFileStore::WillWrite(const std::string& path) {
-  if (sync_ != smNone) fileSystems_.Watch(FolderOf(path));
+  if (sync_ == smNone) return;
+  const std::lock_guard lock(watching_);
+  fileSystems_.Watch(FolderOf(path));
 }
 
-int TDiskDeviceFileStore::Sync() { return fileSystems_.Sync(); }
+int TDiskDeviceFileStore::Sync() {
+  const std::lock_guard lock(watching_);
+  return fileSystems_.Sync();
+}
 
 bool TDryRunDeviceFileStore::Exists(const std::string& path) {
   return written_.Contains(path) || PathExists(path);
 }
 
 TWriteOutcome TDryRunDeviceFileStore::Publish(const std::string& path, std::string_view) {
+  if (written_.Contains(path)) return {wsExists};
   if (const int error = CheckCanCreate(path)) return {wsFailed, error};
   written_.Add(path);
   return {};

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -49,13 +51,33 @@ struct TWriteOutcome {
   static TWriteOutcome FromError(int error);
 };
 
+// A device file written in full and waiting for its name
+// (TDeviceFileStore::Stage). Dropped unnamed, nothing of it becomes visible.
+class TStagedFile {
+ public:
+  virtual ~TStagedFile() = default;
+  // Gives the file its name, or says why not, as Publish would have.
+  virtual TWriteOutcome Name() = 0;
+};
+
 class TDeviceFileStore {
  public:
   virtual ~TDeviceFileStore() = default;
   // True when something stands at `path` already (a file, a folder, a link).
   virtual bool Exists(const std::string& path) = 0;
-  // Creates `path` holding exactly `bytes`; never replaces what stands there.
+  // Creates `path` holding exactly `bytes`; never replaces what stands there,
+  // nor a file published before in this run, whatever Exists said meanwhile.
   virtual TWriteOutcome Publish(const std::string& path, std::string_view bytes) = 0;
+  // Publish in two halves, for a run that writes device files on several
+  // threads and names them in list order: `Stage` writes the bytes for
+  // `path` without letting anyone see them, and may run on several threads
+  // at once beside the store's other calls; the staged file's `Name` then
+  // runs on the run's own thread, in list order. This one keeps a copy of the
+  // bytes for Publish.
+  virtual std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes);
+  // True when Publish (and Name) answer wsExists for whatever stands at the
+  // name already, so that there is no need to ask Exists first.
+  virtual bool PublishFindsExisting() const { return false; }
   // The permission bits, before the umask, and the group (kAnyGroup: the one
   // a new file gets) of the files published from now on (CreateNewFile);
   // 0666 and kAnyGroup until set. The run sets them from the MAC list for
@@ -73,6 +95,9 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
 
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  // Into a file without a name in the device file's folder (StageNewFile).
+  std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes) override;
+  bool PublishFindsExisting() const override;
   void SetFilePermissions(unsigned permissions, long group) override {
     permissions_ = permissions;
     group_ = group;
@@ -88,6 +113,7 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
   unsigned permissions_ = 0666;
   long group_ = kAnyGroup;
   TSyncMode sync_;
+  std::mutex watching_;  // Stage runs on several threads
   TFileSystemSync fileSystems_;
 };
 

@@ -82,6 +82,21 @@ std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, st
   return "";
 }
 
+TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettings& settings,
+                              const TTemplateText& templateText, const std::string& path,
+                              TDeviceFileStore& store, std::string& text,
+                              std::unique_ptr<TStagedFile>& staged) {
+  BuildDeviceText(entry, templateText, settings.Method, text);
+  const TWriteOutcome encoded = EncodeStagedText(settings.Method, text, settings.KeyText);
+  if (encoded.Status == wsWritten) staged = store.Stage(path, text);
+  return encoded;
+}
+
+TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
+                             TEncryptionMethod method) {
+  return CheckCreated(method, staged.Name(), path);
+}
+
 TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
                                       const TGenerationSettings& settings,
                                       const TTemplateText& templateText, int lineNumber,
@@ -89,8 +104,10 @@ TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
   TDeviceWrite write{BuildOutputPath(settings, entry.MacAddress), {wsExists}, {}};
   if (!store.Exists(write.Path)) {
     thread_local std::string text;  // reused: one device's text at a time
-    BuildDeviceText(entry, templateText, settings.Method, text);
-    write.Outcome = EncryptStagedText(settings.Method, text, write.Path, settings.KeyText, store);
+    std::unique_ptr<TStagedFile> staged;
+    write.Outcome =
+        StageDeviceFile(entry, settings, templateText, write.Path, store, text, staged);
+    if (staged) write.Outcome = NameDeviceFile(*staged, write.Path, settings.Method);
   }
   write.Message = WriteOutcomeMessage(write.Outcome, lineNumber, write.Path, settings.Method);
   if (!write.Message.empty()) log.Append(write.Message);

@@ -11,6 +11,7 @@
 // "$TXT\r\n", stored as "$TXT" CR CR LF.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,25 @@ struct TDeviceWrite {
   std::string Message;    // what was logged for it; empty for none
 };
 
-// Writes the device file of `entry` unless it exists already. Logs, as
+// Writing an entry's device file in two halves, the first of which may run on
+// a worker thread while other entries are named (generator/staging_queue.h).
+//
+// `StageDeviceFile` builds the text of `entry` into `text` (a buffer kept for
+// reuse), encodes it and has the store stage the bytes for `path`
+// (TDeviceFileStore::Stage): wsTooLong with nothing staged, or wsWritten with
+// `staged` waiting for its name.
+TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettings& settings,
+                              const TTemplateText& templateText, const std::string& path,
+                              TDeviceFileStore& store, std::string& text,
+                              std::unique_ptr<TStagedFile>& staged);
+
+// `NameDeviceFile` gives the staged file its name: what the store answers; a
+// DES file that cannot be created raises EFCreateError.
+TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
+                             TEncryptionMethod method);
+
+// Writes the device file of `entry` unless it exists already, both halves in
+// one call. Logs, as
 // "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
 // file that cannot be created, and a text too long for the cipher
 // (WriteOutcomeMessage). An EFCreateError of the DES step passes through.

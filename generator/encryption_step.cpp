@@ -4,13 +4,16 @@
 
 namespace tollvane {
 
-TWriteOutcome EncryptStagedText(TEncryptionMethod method, std::string& staged,
-                                const std::string& outputPath, std::string_view keyText,
-                                TDeviceFileStore& store) {
+TWriteOutcome EncodeStagedText(TEncryptionMethod method, std::string& staged,
+                               std::string_view keyText) {
   if (!TDeviceFile::Encode(method, staged, keyText)) {
     return {wsTooLong, 0, TDeviceFile::TextLimit(method)};
   }
-  const TWriteOutcome outcome = store.Publish(outputPath, staged);
+  return {};
+}
+
+TWriteOutcome CheckCreated(TEncryptionMethod method, const TWriteOutcome& outcome,
+                           const std::string& outputPath) {
   // A DES file that cannot be created ends the run, as DESEncryptFile's error does.
   if (outcome.Status == wsFailed && MethodRow(method).CreateFailureEndsRun) {
     throw EFCreateError(outputPath, outcome.Error);

@@ -1,6 +1,6 @@
 // The encryption step of a run: turns a device's staged text into the bytes of
-// its device file (crypto/device_file.h) and stores them. The plain text of an
-// encrypted file never reaches the disk.
+// its device file (crypto/device_file.h). The plain text of an encrypted file
+// never reaches the disk.
 //
 // A text longer than the method takes is refused (wsTooLong), never cut. A DES
 // file that cannot be created raises EFCreateError "Cannot create file <path>",
@@ -15,9 +15,14 @@
 
 namespace tollvane {
 
-// `staged` is consumed (padded and encrypted in place).
-TWriteOutcome EncryptStagedText(TEncryptionMethod method, std::string& staged,
-                                const std::string& outputPath, std::string_view keyText,
-                                TDeviceFileStore& store);
+// Pads and encrypts `staged` in place: wsWritten when it is ready for the
+// store, wsTooLong (with the method's limit) when the method does not take it.
+TWriteOutcome EncodeStagedText(TEncryptionMethod method, std::string& staged,
+                               std::string_view keyText);
+
+// Takes what the store answered for `outputPath`: raises EFCreateError where
+// a failure ends the run (DES), else gives the outcome back.
+TWriteOutcome CheckCreated(TEncryptionMethod method, const TWriteOutcome& outcome,
+                           const std::string& outputPath);
 
 }  // namespace tollvane

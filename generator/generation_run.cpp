@@ -1,8 +1,14 @@
 #include "generator/generation_run.h"
 
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <utility>
+
 #include "generator/device_file_name.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
+#include "generator/staging_queue.h"
 #include "generator/template_text.h"
 #include "generator/text_file.h"
 
@@ -33,6 +39,17 @@ void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineRea
   }
 }
 
+// Texts being built at a time, at most: a few per worker, fewer for a huge
+// template, whose texts take this much memory together.
+constexpr std::size_t kJobsPerWorker = 4;
+constexpr std::size_t kStagingBytes = std::size_t{64} << 20;
+
+unsigned WorkersFor(const TGenerationSettings& settings) {
+  if (settings.Workers >= 0) return static_cast<unsigned>(settings.Workers);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? cores : 0;
+}
+
 // One run: its inputs, its log, its store, its observer and its totals.
 class TRun {
  public:
@@ -46,7 +63,10 @@ class TRun {
   TGenerationSummary Run();
   bool Sync();
   bool ProcessMacList(TTextLineReader& reader);
-  void Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
+  void StartStaging();
+  void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
+  void NameOldest();
+  void NameAll();
   void Message(TRunEvent event, std::string_view message);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
@@ -58,10 +78,15 @@ class TRun {
   TTemplateText template_;
   TMacListParser parser_;
   TGenerationSummary summary_;
+  // Look before writing: where the store cannot tell an existing file by
+  // itself, and for DES, whose encryption costs more than the look.
+  bool lookFirst_ = true;
+  std::unique_ptr<TStagingQueue> staging_;
 };
 
-// Logs `message` and tells the observer of `event`.
+// Logs `message` and tells the observer of `event`, after every entry before it.
 void TRun::Message(TRunEvent event, std::string_view message) {
+  NameAll();
   log_.Append(message);
   if (observer_ == nullptr) return;
   event.Message = message;
@@ -98,20 +123,58 @@ TOutcomeRow RowOf(TWriteStatus status) {
   return {&TGenerationSummary::FilesFailed, reFailed};
 }
 
-void TRun::Write(const TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
-  const TDeviceWrite write =
-      WriteDeviceConfiguration(entry, settings_, template_, lineNumber, log_, store_);
-  const TOutcomeRow row = RowOf(write.Outcome.Status);
+// The staging queue of the run: workers stage the device files of the
+// entries, the run names them in list order.
+void TRun::StartStaging() {
+  lookFirst_ = settings_.Method == emDES || !store_.PublishFindsExisting();
+  const unsigned workers = WorkersFor(settings_);
+  const std::size_t textSize = std::max<std::size_t>(template_.Text().size(), 1);
+  const std::size_t depth =
+      workers == 0 ? 1 : std::clamp(kStagingBytes / (2 * textSize), std::size_t{1},
+                                    kJobsPerWorker * workers);
+  staging_ = std::make_unique<TStagingQueue>(workers, depth, [this](TWriteJob& job) {
+    job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Path, store_, job.Text,
+                                  job.Staged);
+  });
+}
+
+void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
+  if (staging_->Full()) NameOldest();
+  TWriteJob& job = staging_->Next();
+  std::swap(job.Entry, entry);
+  job.LineNumber = lineNumber;
+  job.RepeatsEntry = repeatsEntry;
+  job.Path = BuildOutputPath(settings_, job.Entry.MacAddress);
+  job.Settled = lookFirst_ && store_.Exists(job.Path);
+  if (job.Settled) job.Outcome = {wsExists};
+  staging_->Submit();
+}
+
+// Names the device file of the oldest entry on its way, logs and counts it.
+void TRun::NameOldest() {
+  TWriteJob& job = staging_->Oldest();
+  if (job.Failure) std::rethrow_exception(std::exchange(job.Failure, nullptr));
+  if (job.Staged) job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+  const std::string message =
+      WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
+  if (!message.empty()) log_.Append(message);
+  const TOutcomeRow row = RowOf(job.Outcome.Status);
   ++(summary_.*row.Count);
-  if (observer_ == nullptr) return;
-  observer_->OnEvent({.Kind = row.Kind,
-                      .LineNumber = lineNumber,
-                      .MacAddress = entry.MacAddress,
-                      .Path = write.Path,
-                      .Error = write.Outcome.Error,
-                      .Limit = write.Outcome.Limit,
-                      .Message = write.Message,
-                      .RepeatsEntry = repeatsEntry});
+  if (observer_ != nullptr) {
+    observer_->OnEvent({.Kind = row.Kind,
+                        .LineNumber = job.LineNumber,
+                        .MacAddress = job.Entry.MacAddress,
+                        .Path = job.Path,
+                        .Error = job.Outcome.Error,
+                        .Limit = job.Outcome.Limit,
+                        .Message = message,
+                        .RepeatsEntry = job.RepeatsEntry});
+  }
+  staging_->Pop();
+}
+
+void TRun::NameAll() {
+  while (staging_ && !staging_->Empty()) NameOldest();
 }
 
 // Reads the list and acts on each line; false when the run was aborted.
@@ -132,7 +195,7 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
               ParseErrorMessage(lineNumber, kLineTooLong));
       continue;
     }
-    const TLineAction action = parser_.ParseLine(line, lineNumber);
+    TLineAction action = parser_.ParseLine(line, lineNumber);
     switch (action.Kind) {
       case laSkip:
         break;
@@ -170,7 +233,8 @@ TGenerationSummary TRun::Go() {
   try {
     return Run();
   } catch (...) {
-    Sync();  // what was written before the failure stays written
+    staging_.reset();  // the entries after the failure: dropped unnamed
+    Sync();            // what was written before it stays written
     throw;
   }
 }
@@ -186,7 +250,11 @@ TGenerationSummary TRun::Run() {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
       SetDeviceFileAccess(settings_, reader, store_);
-      if (!ProcessMacList(reader)) {  // aborted: no total line, no "# Done ! "
+      StartStaging();
+      const bool completed = ProcessMacList(reader);
+      NameAll();
+      staging_.reset();
+      if (!completed) {  // aborted: no total line, no "# Done ! "
         Sync();
         return summary_;
       }

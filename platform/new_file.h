@@ -38,6 +38,51 @@ bool PathExists(const std::string& path);
 int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666,
                   long group = kAnyGroup, TSyncMode sync = smNone);
 
+// A new file written in full that has no name yet (StageNewFile). It appears
+// under its name only through `Name`, whole; dropped unnamed (destroyed, or
+// the process ends or is killed) nothing of it stays, apart from a hidden
+// temporary file where the process is killed on the named way.
+class TUnnamedFile {
+ public:
+  TUnnamedFile() = default;
+  ~TUnnamedFile();
+  TUnnamedFile(TUnnamedFile&& other) noexcept;
+  TUnnamedFile& operator=(TUnnamedFile&& other) noexcept;
+  TUnnamedFile(const TUnnamedFile&) = delete;
+  TUnnamedFile& operator=(const TUnnamedFile&) = delete;
+
+  // Gives the file the name `path`, the one it was staged for, unless
+  // something stands there. 0; EEXIST (what stands there is left as it was);
+  // otherwise the system's error number. Either way the file is no longer
+  // this object's. With smNow the folder entry is synced after the name is
+  // given; a failure of that leaves the file in place and answers the error.
+  int Name(const std::string& path, TSyncMode sync);
+
+ private:
+  friend int StageNewFile(const std::string& path, std::string_view bytes, unsigned permissions,
+                          long group, TSyncMode sync, TUnnamedFile& file);
+  void Drop();
+#ifdef _WIN32
+  std::wstring temp_;  // the hidden file, written and closed
+#else
+  TFileHandle file_;   // a file without a name (O_TMPFILE), or else
+  std::string temp_;   // the hidden file, written and closed
+#endif
+};
+
+// The first half of `CreateNewFile`: writes `bytes` into a new file without
+// a name in the folder of `path`, with its permission bits and group as
+// CreateNewFile gives them (and with smNow synced), into `file`. 0, or the
+// system's error number with nothing left behind. Files for different paths
+// may be staged on several threads at once.
+int StageNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
+                 TSyncMode sync, TUnnamedFile& file);
+
+// True where giving a staged file its name answers EEXIST for whatever stands
+// there (a file, a folder, a dangling link), so that no look beforehand is
+// needed to tell an existing file from a failure.
+bool NamingFindsExistingFiles();
+
 // Whether `CreateNewFile(path, ...)` could create the file, judged without
 // writing: 0, or the error number it would meet: a folder that is missing
 // (ENOENT) or that this process may not write into (EACCES, EROFS), a name

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,24 +49,11 @@ int TakeGroup(int fd, long group) {
   return ::fchmod(fd, info.st_mode & 0707) == 0 ? 0 : errno;
 }
 
-// Through a hidden temporary name: created 0600, given its bits, then linked.
-int CreateThroughNamedFile(const std::string& path, std::string_view bytes, unsigned permissions,
-                           long group, TSyncMode sync) {
-  std::string temp;
-  int error = 0;
-  TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
-  if (error != 0) return error;
-  error = WriteAll(file.Get(), bytes);
-  if (error == 0 && ::fchmod(file.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
-  if (error == 0) error = TakeGroup(file.Get(), group);
-  if (error == 0 && sync == smNow) error = SyncFile(file.Get());
-  if (const int closed = file.Close(); error == 0) error = closed;
-  if (error == 0) error = MoveNoReplace(temp, path);
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;
+// Unnamed files get their name through /proc/self/fd; without /proc (a
+// chroot, say) the named way is the only one.
+bool CanNameUnnamedFiles() {
+  static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
+  return procFd;
 }
 
 }  // namespace
@@ -90,35 +78,85 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
-                  TSyncMode sync) {
-  const std::string folder = FolderForOpen(path);
+TUnnamedFile::~TUnnamedFile() { Drop(); }
+
+TUnnamedFile::TUnnamedFile(TUnnamedFile&& other) noexcept
+    : file_(std::move(other.file_)), temp_(std::exchange(other.temp_, {})) {}
+
+TUnnamedFile& TUnnamedFile::operator=(TUnnamedFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    file_ = std::move(other.file_);
+    temp_ = std::exchange(other.temp_, {});
+  }
+  return *this;
+}
+
+void TUnnamedFile::Drop() {
+  file_ = TFileHandle();
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
+  int error = EBADF;
+  if (file_.IsOpen()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+    error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                           : errno;
+    file_.Close();  // named and whole, or dropped: what close might say no longer matters
+  } else if (!temp_.empty()) {
+    error = MoveNoReplace(temp_, path);
+    if (error != 0) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  if (error != 0) return error;
+  return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;
+}
+
+int StageNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
+                 TSyncMode sync, TUnnamedFile& file) {
+  file.Drop();
 #ifdef O_TMPFILE
-  if (tmpFileSupported.load(std::memory_order_relaxed)) {
-    TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
-    if (!file.IsOpen()) {
-      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    } else {
-      int error = WriteAll(file.Get(), bytes);
-      if (error == 0) error = TakeGroup(file.Get(), group);
-      if (error == 0 && sync == smNow) error = SyncFile(file.Get());
-      if (error == 0) {
-        const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-          file.Close();  // named and whole: what close might say no longer matters
-          return sync == smNow ? SyncFolder(folder) : 0;
-        }
-        error = errno;
-        // No /proc to link the file through (a chroot, say): use names.
-        if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return error;
-      } else {
-        return error;
-      }
+  if (tmpFileSupported.load(std::memory_order_relaxed) && CanNameUnnamedFiles()) {
+    const std::string folder = FolderForOpen(path);
+    TFileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+    if (unnamed.IsOpen()) {
+      int error = WriteAll(unnamed.Get(), bytes);
+      if (error == 0) error = TakeGroup(unnamed.Get(), group);
+      if (error == 0 && sync == smNow) error = SyncFile(unnamed.Get());
+      if (error == 0) file.file_ = std::move(unnamed);
+      return error;
     }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     tmpFileSupported.store(false, std::memory_order_relaxed);
   }
 #endif
-  return CreateThroughNamedFile(path, bytes, permissions, group, sync);
+  // Through a hidden temporary name: created 0600, given its bits, closed.
+  std::string temp;
+  int error = 0;
+  TFileHandle named = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
+  if (error != 0) return error;
+  error = WriteAll(named.Get(), bytes);
+  if (error == 0 && ::fchmod(named.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
+  if (error == 0) error = TakeGroup(named.Get(), group);
+  if (error == 0 && sync == smNow) error = SyncFile(named.Get());
+  if (const int closed = named.Close(); error == 0) error = closed;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return error;
+  }
+  file.temp_ = std::move(temp);
+  return 0;
+}
+
+bool NamingFindsExistingFiles() { return true; }
+
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
+                  TSyncMode sync) {
+  TUnnamedFile file;
+  if (const int error = StageNewFile(path, bytes, permissions, group, sync, file)) return error;
+  return file.Name(path, sync);
 }
 
 }  // namespace tollvane

@@ -6,6 +6,7 @@
 #include "platform/new_file.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/windows_files.h"
 
@@ -68,19 +69,59 @@ int CheckCanCreate(const std::string& path) {
   return 0;
 }
 
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long,
-                  TSyncMode sync) {
+TUnnamedFile::~TUnnamedFile() { Drop(); }
+
+TUnnamedFile::TUnnamedFile(TUnnamedFile&& other) noexcept
+    : temp_(std::exchange(other.temp_, {})) {}
+
+TUnnamedFile& TUnnamedFile::operator=(TUnnamedFile&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    temp_ = std::exchange(other.temp_, {});
+  }
+  return *this;
+}
+
+void TUnnamedFile::Drop() {
+  if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+  temp_.clear();
+}
+
+int TUnnamedFile::Name(const std::string& path, TSyncMode) {
+  if (temp_.empty()) return EBADF;
+  int error = 0;
+  if (!::MoveFileExW(temp_.c_str(), SystemPath(path).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    error = ErrnoFromWindowsError(::GetLastError());
+    ::DeleteFileW(temp_.c_str());
+  }
+  temp_.clear();
+  return error;
+}
+
+int StageNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long,
+                 TSyncMode sync, TUnnamedFile& file) {
+  file.Drop();
   // A name no file system takes fails before anything is written.
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   std::wstring temp;
-  if (const int error = windows::WriteTemporaryFile(
-          FolderOf(path), bytes, AttributesFor(permissions), sync != smNone, temp)) {
+  if (const int error = windows::WriteTemporaryFile(FolderOf(path), bytes,
+                                                    AttributesFor(permissions), sync != smNone,
+                                                    temp)) {
     return error;
   }
-  if (::MoveFileExW(temp.c_str(), SystemPath(path).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
-  const DWORD error = ::GetLastError();
-  ::DeleteFileW(temp.c_str());
-  return ErrnoFromWindowsError(error);
+  file.temp_ = std::move(temp);
+  return 0;
+}
+
+// A move onto a folder's name may answer "access denied" rather than "exists":
+// the run looks first.
+bool NamingFindsExistingFiles() { return false; }
+
+int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
+                  TSyncMode sync) {
+  TUnnamedFile file;
+  if (const int error = StageNewFile(path, bytes, permissions, group, sync, file)) return error;
+  return file.Name(path, sync);
 }
 
 }  // namespace tollvane

@@ -1,0 +1,91 @@
+#include "generator/staging_queue.h"
+
+#include <utility>
+
+namespace tollvane {
+
+namespace {
+
+void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
+  try {
+    stage(job);
+  } catch (...) {
+    job.Failure = std::current_exception();
+  }
+}
+
+}  // namespace
+
+TStagingQueue::TStagingQueue(unsigned threads, std::size_t depth, TStage stage)
+    : stage_(std::move(stage)),
+      jobs_(depth == 0 ? 1 : depth),
+      staged_(std::make_unique<bool[]>(jobs_.size())) {
+  workers_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TStagingQueue::~TStagingQueue() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+TWriteJob& TStagingQueue::Next() {
+  TWriteJob& job = jobs_[submitted_ % jobs_.size()];
+  job.Staged.reset();
+  job.Failure = nullptr;
+  return job;
+}
+
+void TStagingQueue::Submit() {
+  const std::size_t slot = submitted_ % jobs_.size();
+  ++submitted_;
+  if (workers_.empty()) {
+    if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
+    staged_[slot] = true;
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    handedOver_ = submitted_;
+  }
+  work_.notify_one();
+}
+
+TWriteJob& TStagingQueue::Oldest() {
+  const std::size_t slot = popped_ % jobs_.size();
+  if (!workers_.empty()) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return staged_[slot]; });
+  }
+  return jobs_[slot];
+}
+
+void TStagingQueue::Pop() {
+  const std::size_t slot = popped_ % jobs_.size();
+  {
+    const std::lock_guard lock(mutex_);
+    staged_[slot] = false;
+  }
+  jobs_[slot].Staged.reset();
+  ++popped_;
+}
+
+void TStagingQueue::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || taken_ < handedOver_; });
+    if (stopping_) return;
+    const std::size_t slot = taken_++ % jobs_.size();
+    lock.unlock();
+    if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
+    lock.lock();
+    staged_[slot] = true;
+    done_.notify_one();
+  }
+}
+
+}  // namespace tollvane

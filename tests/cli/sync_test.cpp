@@ -1,16 +1,20 @@
 // Files on disk when tollvane-cli says so: the calls that sync them, seen
-// through strace, in their order against the log's "# Done ! "; and a sync
-// that fails, made to fail by strace's fault injection, reported with its
-// reason and status 2. Skipped where strace is missing or may not trace.
+// through strace, in their order against the log's "# Done ! "; a sync that
+// fails, made to fail by strace's fault injection, reported with its reason
+// and status 2; and the order in which the files get their names. Skipped
+// where strace is missing or may not trace.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
@@ -94,6 +98,7 @@ class CliSyncTest : public TCliTest {
     std::vector<std::string> calls;
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
+      if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
       line = line.substr(line.find_first_not_of("0123456789 "));  // the process ID
       const std::string call = line.substr(0, line.find('('));
       if (call != "write") {
@@ -171,6 +176,70 @@ TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "tollvane-cli: " + output + ": " + reason + "\n");
   EXPECT_FALSE(fs::exists(output));  // never named before it was on disk
+}
+
+// Worker threads write the device files and the run gives them their names in
+// list order: the links come in the order of the list, and the second listing
+// of a telephone gets none. Plain and RC4 runs do not look for a file before
+// writing it (the link answers for one that exists); DES runs look first,
+// which saves encrypting a file that exists.
+TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
+  std::string list;
+  std::vector<std::string> listed;  // every entry's file name, in list order
+  for (int i = 1; i <= 120; ++i) {
+    list += Phone(i).ListLine();
+    listed.push_back(TestMac(i) + ".dat");
+    if (i % 40 == 0) {  // listed again: exists
+      list += Phone(i - 7).ListLine();
+      listed.push_back(TestMac(i - 7) + ".dat");
+    }
+  }
+  dir.Write("list.txt", list);
+  for (const std::string method : {"none", "rc4", "des"}) {
+    SCOPED_TRACE(method);
+    const std::string out = dir.File(method);
+    fs::create_directory(out);
+    std::vector<std::string> args = Generate({"--output-dir", out});
+    args[6] = method;
+    const std::string trace = dir.File("trace");
+    const TProcessResult run =
+        Strace({"-o", trace, "-s", "4096", "-e", "trace=linkat,newfstatat,lstat,openat"}, args);
+    EXPECT_EQ(run.status, 1);  // the three "exist" lines
+    std::vector<std::string> linked;  // the names links were asked for, in order
+    std::set<std::string> writers;    // the threads that made unnamed files
+    std::size_t looks = 0;            // at the name of a device file
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
+      if (line.find("O_TMPFILE") != std::string::npos) writers.insert(line.substr(0, line.find(' ')));
+      const std::size_t end = line.rfind(".dat\"");
+      if (end == std::string::npos) continue;
+      const std::size_t start = line.rfind('/', end) + 1;
+      const std::string name = line.substr(start, end + 4 - start);
+      if (line.find("linkat(") != std::string::npos) {
+        linked.push_back(name);
+      } else if (line.find("stat") != std::string::npos) {
+        ++looks;
+      }
+    }
+    if (method == "des") {
+      // A look may find an earlier listing named already: then no link is tried.
+      EXPECT_EQ(looks, listed.size());
+      std::vector<std::string> firsts;
+      for (const std::string& name : linked) {
+        if (std::find(firsts.begin(), firsts.end(), name) == firsts.end()) firsts.push_back(name);
+      }
+      std::vector<std::string> names;
+      for (int i = 1; i <= 120; ++i) names.push_back(TestMac(i) + ".dat");
+      EXPECT_EQ(firsts, names);
+    } else {
+      EXPECT_EQ(looks, 0u);
+      EXPECT_EQ(linked, listed);
+    }
+    if (std::thread::hardware_concurrency() > 1) {
+      EXPECT_GE(writers.size(), 2u);
+    }
+  }
 }
 
 }  // namespace

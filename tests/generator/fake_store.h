@@ -1,8 +1,12 @@
 // A device file store in memory, with a fault to inject.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "generator/device_file_store.h"
@@ -13,10 +17,22 @@ class TFakeStore final : public TDeviceFileStore {
  public:
   bool Exists(const std::string& path) override { return files.contains(path) || existsOnCheck; }
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override {
-    if (publishError != 0) return TWriteOutcome::FromError(publishError);
+    if (publishError != 0 && (failingPath.empty() || path == failingPath)) {
+      published.push_back(path);
+      return TWriteOutcome::FromError(publishError);
+    }
     if (files.contains(path)) return {wsExists};
+    published.push_back(path);
     files[path] = bytes;
     return {};
+  }
+  // Staging takes its own time for each name when `shuffleStages`, so that
+  // files staged on several threads come back out of their order.
+  std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes) override {
+    if (shuffleStages) {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::hash<std::string>{}(path) % 500));
+    }
+    return TDeviceFileStore::Stage(path, bytes);
   }
   int Sync() override {
     filesAtSync.push_back(files.size());
@@ -26,6 +42,9 @@ class TFakeStore final : public TDeviceFileStore {
   std::map<std::string, std::string> files;
   bool existsOnCheck = false;  // Exists() says yes for every path
   int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
+  std::string failingPath;     // the one path publishError is for; empty: every path
+  bool shuffleStages = false;
+  std::vector<std::string> published;  // the paths Publish() wrote or failed to, in order
   int syncError = 0;           // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then
 };

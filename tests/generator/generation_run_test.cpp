@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "crypto/des_file.h"
@@ -266,6 +268,76 @@ TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
       kinds.push_back(event.starts_with("sync") ? event : event.substr(0, event.find(' ')));
     }
     EXPECT_EQ(kinds, c.events);
+  }
+}
+
+// With workers the device files are staged out of order and named in list
+// order: the log, the events, the names given and their order are those of a
+// run on one thread, for every method, with entries listed twice, lines
+// rejected, texts too long for the cipher, and a file that cannot be created,
+// after which a DES run names no later file.
+TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
+  dir.Write("std.cfg", kTemplate);
+  const auto mac = [](int i) {
+    char text[13];
+    std::snprintf(text, sizeof text, "0011223344%02X", i);
+    return std::string(text);
+  };
+  std::string list;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name(i % 13 == 0 ? 21000 : 1, 'n');  // too long for either cipher
+    list += mac(i) + "," + name + ",1,2,p\n";
+    if (i % 7 == 3) list += "bad line\n";
+    if (i % 11 == 5) list += mac(i - 2) + ",B,1,2,p\n";  // listed again: exists
+  }
+  dir.Write("list.txt", list);
+  struct TOutcome {
+    bool threw = false;
+    std::string log;
+    std::vector<std::string> events, published;
+    std::map<std::string, std::string> files;
+  };
+  const auto run = [&](TEncryptionMethod method, const std::string& failing, int workers) {
+    testing::TFakeStore store;
+    store.shuffleStages = true;
+    store.files[dir.File(mac(30) + ".dat")] = "there";
+    if (!failing.empty()) {
+      store.publishError = ENOSPC;
+      store.failingPath = dir.File(failing + ".dat");
+    }
+    TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", method, ""};
+    settings.Workers = workers;
+    TEventRecorder recorder;
+    TStringGenerationLog runLog;
+    TOutcome outcome;
+    try {
+      GenerateConfigurations(settings, runLog, store, &recorder);
+    } catch (const std::exception&) {
+      outcome.threw = true;
+    }
+    outcome.log = runLog.Text();
+    outcome.events = recorder.events;
+    outcome.published = store.published;
+    outcome.files = store.files;
+    return outcome;
+  };
+  for (const TEncryptionMethod method : {emNone, emRC4, emDES}) {
+    for (const std::string failing : {"", "001122334428"}) {
+      SCOPED_TRACE(std::to_string(method) + " failing " + failing);
+      const TOutcome serial = run(method, failing, 0);
+      const TOutcome parallel = run(method, failing, 3);
+      EXPECT_EQ(parallel.threw, serial.threw);
+      EXPECT_EQ(parallel.log, serial.log);
+      EXPECT_EQ(parallel.events, serial.events);
+      EXPECT_EQ(parallel.published, serial.published);
+      EXPECT_EQ(parallel.files, serial.files);
+      EXPECT_EQ(parallel.threw, method == emDES && !failing.empty());
+      if (parallel.threw) {
+        EXPECT_EQ(parallel.published.back(), dir.File(failing + ".dat"));
+        EXPECT_FALSE(parallel.files.contains(dir.File(mac(41) + ".dat")));
+      }
+    }
   }
 }
 

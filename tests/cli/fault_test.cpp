@@ -319,6 +319,8 @@ TEST_F(CliFaultTest, UnreadableFiles) {
 // template's own, with the log and status as for any text too long.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kMemoryFactor = 12;  // freed blocks wait in the sanitizer's quarantine
+#elif defined(__SANITIZE_THREAD__)
+constexpr std::size_t kMemoryFactor = 24;  // the sanitizer shadows every byte used
 #else
 constexpr std::size_t kMemoryFactor = 6;
 #endif

@@ -44,10 +44,12 @@ void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineRea
 constexpr std::size_t kJobsPerWorker = 4;
 constexpr std::size_t kStagingBytes = std::size_t{64} << 20;
 
+// One worker fewer than the machine has cores: the run's own thread names the
+// files, which keeps a core as busy as a worker does.
 unsigned WorkersFor(const TGenerationSettings& settings) {
   if (settings.Workers >= 0) return static_cast<unsigned>(settings.Workers);
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? cores : 0;
+  return cores > 1 ? cores - 1 : 0;
 }
 
 // One run: its inputs, its log, its store, its observer and its totals.

@@ -59,9 +59,25 @@ TWriteJob& TStagingQueue::Oldest() {
   const std::size_t slot = popped_ % jobs_.size();
   if (!workers_.empty()) {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return staged_[slot]; });
+    // Rather than wait, the caller stages the jobs no worker has taken yet,
+    // the oldest first.
+    while (!staged_[slot]) {
+      if (taken_ < handedOver_) {
+        StageNext(lock);
+      } else {
+        done_.wait(lock);
+      }
+    }
   }
   return jobs_[slot];
+}
+
+void TStagingQueue::StageNext(std::unique_lock<std::mutex>& lock) {
+  const std::size_t slot = taken_++ % jobs_.size();
+  lock.unlock();
+  if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
+  lock.lock();
+  staged_[slot] = true;
 }
 
 void TStagingQueue::Pop() {
@@ -79,11 +95,7 @@ void TStagingQueue::Work() {
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || taken_ < handedOver_; });
     if (stopping_) return;
-    const std::size_t slot = taken_++ % jobs_.size();
-    lock.unlock();
-    if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
-    lock.lock();
-    staged_[slot] = true;
+    StageNext(lock);
     done_.notify_one();
   }
 }

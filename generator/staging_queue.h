@@ -4,7 +4,8 @@
 // filled in, then `Submit`); the workers build, encode and stage the device
 // files as they come (the queue's stage routine: StageDeviceFile), and the run
 // takes the jobs back in the order it handed them in (`Oldest`, `Pop`) to
-// name the files and report them. So every name is given, and every line
+// name the files and report them; while it waits for the oldest, it stages
+// jobs no worker has taken yet itself. So every name is given, and every line
 // logged, in the order of the list, as by a run on one thread; only the
 // building, the encryption and the writing of the bytes overlap.
 //
@@ -65,6 +66,8 @@ class TStagingQueue {
 
  private:
   void Work();
+  // Takes the next job no one has taken and stages it; `lock` holds mutex_.
+  void StageNext(std::unique_lock<std::mutex>& lock);
 
   TStage stage_;
   std::vector<TWriteJob> jobs_;          // a ring: job n is jobs_[n % size]

@@ -38,14 +38,17 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 
 // Gives the new file `fd` the group `group` where the process may (it is a
 // member, or root); else takes away its group permission bits.
+// A look first: most files have that group from their creation, and a look
+// costs less than a change.
 int TakeGroup(int fd, long group) {
   if (group == kAnyGroup) return 0;
   const auto gid = static_cast<gid_t>(group);
-  if (::fchown(fd, static_cast<uid_t>(-1), gid) == 0) return 0;
-  if (errno != EPERM) return errno;
   struct stat info;
   if (::fstat(fd, &info) != 0) return errno;
-  if (info.st_gid == gid || (info.st_mode & 070) == 0) return 0;
+  if (info.st_gid == gid) return 0;
+  if (::fchown(fd, static_cast<uid_t>(-1), gid) == 0) return 0;
+  if (errno != EPERM) return errno;
+  if ((info.st_mode & 070) == 0) return 0;
   return ::fchmod(fd, info.st_mode & 0707) == 0 ? 0 : errno;
 }
 

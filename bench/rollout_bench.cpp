@@ -18,9 +18,10 @@
 // faster than the floor) and its peak memory; then the peak memory of runs
 // over long lists, most of whose lines are rejected.
 //
-//   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES]
+//   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS]
 //
-// COUNTS is a comma-separated list of telephone counts (10000,100000).
+// COUNTS is a comma-separated list of telephone counts (10000,100000);
+// METHODS one of the methods (none,des,rc4), for a long list in less time.
 #include <openssl/des.h>
 #include <openssl/rc4.h>
 
@@ -249,7 +250,8 @@ int main(int argc, char** argv) {
     return RunFloor(argv[2], argv[3], std::strcmp(argv[4], "1") == 0, argv[5], argv[6]);
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES]\n");
+    std::fprintf(stderr,
+                 "usage: rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS]\n");
     return 64;
   }
   const std::string cli = fs::absolute(argv[1]).string();
@@ -257,6 +259,9 @@ int main(int argc, char** argv) {
   const std::vector<long> counts = ParseCounts(argc > 2 ? argv[2] : "10000,100000");
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const long longLines = argc > 4 ? std::atol(argv[4]) : 1000000;
+  std::vector<std::string> methods;
+  std::istringstream methodList(argc > 5 ? argv[5] : "none,des,rc4");
+  for (std::string method; std::getline(methodList, method, ',');) methods.push_back(method);
 
   char pattern[] = "/tmp/tollvane-bench-XXXXXX";
   const fs::path work = mkdtemp(pattern);
@@ -276,7 +281,7 @@ int main(int argc, char** argv) {
     std::printf("%-13s %9s %9s", "run", "ms", "peak KiB");
     for (const char* floor : kFloors) std::printf(" %8s %8s", floor, "+sync");
     std::printf("\n");
-    for (const std::string method : {"none", "des", "rc4"}) {
+    for (const std::string& method : methods) {
       // Times in ms: [0] synced, [1] --no-sync; floors [kind][sync].
       std::vector<double> runs[2], floors[3][2];
       long peak[2] = {0, 0};

@@ -1,11 +1,13 @@
 #include "generator/mac_list_import.h"
 
 #include <array>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
 #include "generator/csv_reader.h"
 #include "generator/mac_list_parser.h"
+#include "generator/mac_table.h"
 
 namespace tollvane {
 
@@ -127,8 +129,8 @@ bool IsEmptyRow(const TCsvRecord& row) {
 }
 
 // Takes one row into the list, or refuses it with every reason it has.
-// The rows taken, by their MAC address in upper case.
-using TRowsTaken = std::unordered_map<std::string, int>;
+// The rows taken, by the folded key of their MAC address (mac_table.h).
+using TRowsTaken = std::unordered_map<std::uint64_t, int>;
 
 void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken,
                TImportResult& result) {
@@ -153,9 +155,10 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken
   if (entry.MacAddress.empty()) {
     refuse(columns.Label(columns.Of({0, efMacAddress})), mac.empty() ? kEmptyMac : kNotMac);
   }
-  std::string telephone = entry.MacAddress;
-  for (char& c : telephone) c = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
-  if (const auto first = taken.find(telephone); first != taken.end()) {
+  std::uint64_t telephone = 0;
+  const bool packed = PackMacAddress(entry.MacAddress, telephone);
+  telephone = FoldedKey(telephone);
+  if (const auto first = taken.find(telephone); packed && first != taken.end()) {
     refuse(columns.Label(columns.Of({0, efMacAddress})),
            std::string(kRepeatedMac) + std::to_string(first->second));
   }
@@ -175,7 +178,7 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken
     refuse(column >= 0 ? columns.Label(column) : "", fault.Reason);
   }
   if (refused) return;
-  taken.emplace(std::move(telephone), row.Row);
+  taken.emplace(telephone, row.Row);
   result.MacList += FormatCommaLine(entry);
   ++result.Telephones;
 }

@@ -33,12 +33,7 @@ TStagingQueue::~TStagingQueue() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-TWriteJob& TStagingQueue::Next() {
-  TWriteJob& job = jobs_[submitted_ % jobs_.size()];
-  job.Staged.reset();
-  job.Failure = nullptr;
-  return job;
-}
+TWriteJob& TStagingQueue::Next() { return jobs_[submitted_ % jobs_.size()]; }
 
 void TStagingQueue::Submit() {
   const std::size_t slot = submitted_ % jobs_.size();
@@ -87,6 +82,7 @@ void TStagingQueue::Pop() {
     staged_[slot] = false;
   }
   jobs_[slot].Staged.reset();
+  jobs_[slot].Failure = nullptr;
   ++popped_;
 }
 

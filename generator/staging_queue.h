@@ -57,7 +57,8 @@ class TStagingQueue {
 
   bool Empty() const { return submitted_ == popped_; }
   bool Full() const { return submitted_ - popped_ == jobs_.size(); }
-  // The job to fill in next, its Staged and Failure cleared. Not when Full.
+  // The job to fill in next, with no staged file or failure (Pop clears
+  // them). Not when Full.
   TWriteJob& Next();
   void Submit();
   // The oldest job not popped, once it is staged. Not when Empty.

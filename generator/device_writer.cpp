@@ -97,21 +97,4 @@ TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
   return CheckCreated(method, staged.Name(), path);
 }
 
-TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
-                                      const TGenerationSettings& settings,
-                                      const TTemplateText& templateText, int lineNumber,
-                                      TGenerationLog& log, TDeviceFileStore& store) {
-  TDeviceWrite write{BuildOutputPath(settings, entry.MacAddress), {wsExists}, {}};
-  if (!store.Exists(write.Path)) {
-    thread_local std::string text;  // reused: one device's text at a time
-    std::unique_ptr<TStagedFile> staged;
-    write.Outcome =
-        StageDeviceFile(entry, settings, templateText, write.Path, store, text, staged);
-    if (staged) write.Outcome = NameDeviceFile(*staged, write.Path, settings.Method);
-  }
-  write.Message = WriteOutcomeMessage(write.Outcome, lineNumber, write.Path, settings.Method);
-  if (!write.Message.empty()) log.Append(write.Message);
-  return write;
-}
-
 }  // namespace tollvane

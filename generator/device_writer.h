@@ -29,13 +29,6 @@ namespace tollvane {
 void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
                      TEncryptionMethod method, std::string& out);
 
-// What writing one entry's device file came to.
-struct TDeviceWrite {
-  std::string Path;       // the device file (BuildOutputPath)
-  TWriteOutcome Outcome;  // what the store did, and why it failed
-  std::string Message;    // what was logged for it; empty for none
-};
-
 // Writing an entry's device file in two halves, the first of which may run on
 // a worker thread while other entries are named (generator/staging_queue.h).
 //
@@ -53,17 +46,10 @@ TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettin
 TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
                              TEncryptionMethod method);
 
-// Writes the device file of `entry` unless it exists already, both halves in
-// one call. Logs, as
+// The run (generator/generation_run.cpp) logs, as
 // "Line parse error on line:" N " >>> " detail CR LF, an existing file, a
-// file that cannot be created, and a text too long for the cipher
-// (WriteOutcomeMessage). An EFCreateError of the DES step passes through.
-TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
-                                      const TGenerationSettings& settings,
-                                      const TTemplateText& templateText, int lineNumber,
-                                      TGenerationLog& log, TDeviceFileStore& store);
-
-// The log message for the outcome of writing `path` from line `lineNumber`;
+// file that cannot be created, and a text too long for the cipher: the log
+// message for the outcome of writing `path` from line `lineNumber`;
 // empty for a file written, updated or unchanged. Details:
 //   wsExists   "New Configuration File exist, Maybe duplicate MAC address in the input file !!!"
 //   wsFailed   "Cannot create file " path " !!!"

@@ -1,6 +1,8 @@
 #include "generator/device_writer.h"
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,32 @@ TEST(DeviceTextTest, RC4TextStartsWithItsHeaderLine) {
 TEST(DeviceTextTest, LongTemplateLinesStayWhole) {
   const std::string longLine = std::string(600, 'v') + "ph1Realm1Active" + std::string(600, 'w');
   EXPECT_EQ(Text(CommaEntry(false), longLine + "\n"), longLine + "\r\n" + kAccount1);
+}
+
+// What writing one entry's device file came to.
+struct TDeviceWrite {
+  std::string Path;
+  TWriteOutcome Outcome;
+  std::string Message;  // what was logged for it; empty for none
+};
+
+// One entry as a run on one thread writes it: a look first, both halves, the
+// log message.
+TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
+                                      const TGenerationSettings& settings,
+                                      const TTemplateText& templateText, int lineNumber,
+                                      TGenerationLog& log, TDeviceFileStore& store) {
+  TDeviceWrite write{BuildOutputPath(settings, entry.MacAddress), {wsExists}, {}};
+  if (!store.Exists(write.Path)) {
+    std::string text;
+    std::unique_ptr<TStagedFile> staged;
+    write.Outcome =
+        StageDeviceFile(entry, settings, templateText, write.Path, store, text, staged);
+    if (staged) write.Outcome = NameDeviceFile(*staged, write.Path, settings.Method);
+  }
+  write.Message = WriteOutcomeMessage(write.Outcome, lineNumber, write.Path, settings.Method);
+  if (!write.Message.empty()) log.Append(write.Message);
+  return write;
 }
 
 class WriteDeviceTest : public ::testing::Test {

@@ -19,6 +19,7 @@ struct TGenerateOptions {
   std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
   bool NoSync = false;             // leave the device files to the system's own write-back
+  std::string Jobs;                // -j: the worker threads, as given (Settings.Workers)
 };
 
 // Runs the generation and writes its log to standard output.

@@ -140,6 +140,28 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");
+  command.add_option("-j,--jobs", options.Jobs,
+                     "Threads that build and write the device files beside\n"
+                     "the one that names them (0: one thread for all;\n"
+                     "default: one fewer than the cores)")
+      ->type_name("N");
+}
+
+// The workers of -j/--jobs, as a count; throws TUsageError unless it is a
+// whole number from 0 to kMostJobs.
+constexpr int kMostJobs = 256;
+int JobsOf(const std::string& value) {
+  int jobs = 0;
+  bool number = !value.empty() && value.size() <= 3;
+  for (const char c : value) {
+    if (c < '0' || c > '9') number = false;
+    if (number) jobs = jobs * 10 + (c - '0');
+  }
+  if (!number || jobs > kMostJobs) {
+    throw TUsageError{"--jobs: '" + value + "' is not a number of threads from 0 to " +
+                      std::to_string(kMostJobs)};
+  }
+  return jobs;
 }
 
 // The texts that tell decrypt and encrypt apart; their options are the same.
@@ -386,6 +408,12 @@ int main(int argc, char** argv) {
     CheckRequired(required);
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
+    for (const auto& [command, options] : {std::pair{generateCommand, &generate},
+                                           std::pair{checkCommand, &check}}) {
+      if (command->get_option("--jobs")->count() > 0) {
+        options->Settings.Workers = JobsOf(options->Jobs);
+      }
+    }
     if (*decryptCommand) decrypt.Method = MethodOf(decryptMethod, true);
     if (*encryptCommand) encrypt.Method = MethodOf(encryptMethod, true);
   } catch (const CLI::Success& e) {

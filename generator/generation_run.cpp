@@ -157,6 +157,10 @@ void TRun::NameOldest() {
   TWriteJob& job = staging_->Oldest();
   if (job.Failure) std::rethrow_exception(std::exchange(job.Failure, nullptr));
   if (job.Staged) job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+  // A text too long for the cipher was built before the entries ahead of it
+  // were named: if one of them (or anyone) has made its file meanwhile, the
+  // entry is a file that exists, as on one thread, where the look comes first.
+  if (job.Outcome.Status == wsTooLong && store_.Exists(job.Path)) job.Outcome = {wsExists};
   const std::string message =
       WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
   if (!message.empty()) log_.Append(message);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tests/cli/test_jobs.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane::testing {
@@ -16,8 +17,11 @@ namespace tollvane::testing {
 TChild StartChild(const std::string& program, const std::vector<std::string>& args,
                   const std::string& outPath, const std::string& errPath,
                   const std::function<bool()>& beforeExec) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  AddTestJobs(command);
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
   TChild child{::fork(), outPath, errPath};
   if (child.pid < 0) std::abort();
@@ -38,9 +42,11 @@ TChild StartChild(const std::string& program, const std::vector<std::string>& ar
 
 TChildResult WaitChild(const TChild& child) {
   int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   TChildResult result;
+  result.peakKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(child.outPath);
@@ -59,10 +65,5 @@ bool KeepLittleFreedMemory() {
   return true;
 }
 
-long LargestChildPeakKiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
-}
 
 }  // namespace tollvane::testing

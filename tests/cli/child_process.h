@@ -28,6 +28,7 @@ struct TChildResult {
   int signal = 0;   // the signal that ended it, or 0
   std::string out;
   std::string err;
+  long peakKiB = 0;  // the most memory it held at a time (its own, not its children's)
 };
 
 // Waits for `child` to end and reads what it wrote.
@@ -41,7 +42,5 @@ bool DropRoot();
 // where there is one, keeps little freed memory (a small quarantine).
 bool KeepLittleFreedMemory();
 
-// The peak memory, in KiB, of the largest child waited for so far.
-long LargestChildPeakKiB();
 
 }  // namespace tollvane::testing

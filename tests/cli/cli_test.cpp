@@ -50,6 +50,41 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
   EXPECT_EQ(FolderContents(dir.Path()), before);
 }
 
+// A telephone listed a second time is an existing file even when its second
+// text is too long for the cipher: the file is looked for first, as it always
+// was, with any number of workers, for generate and check, updating or not.
+TEST_F(CliTest, ASecondListingExistsBeforeItIsTooLong) {
+  dir.Write("std.cfg", "a=1\r\n");
+  std::string list = "#New\nMACID=0004F2000001\nx=1\nEND\nMACID=0004F2000001\n";
+  for (int i = 0; i < 50; ++i) list += "y=" + std::string(448, 'z') + "\n";  // 22,500 bytes
+  dir.Write("block.txt", list + "END\n");
+  for (const std::string command : {"generate", "check"}) {
+    for (const std::string update : {"", "--update"}) {
+      for (const std::string method : {"rc4", "des"}) {
+        for (const std::string jobs : {"0", "3", "16"}) {
+          SCOPED_TRACE(command + " " + update + " " + method + " --jobs " + jobs);
+          std::filesystem::remove(dir.File("0004F2000001.dat"));
+          std::vector<std::string> args{command,  "--template", dir.File("std.cfg"), "--maclist",
+                                        dir.File("block.txt"), "--method", method, "--jobs", jobs,
+                                        "--summary", "--key-file", dir.File("example.key")};
+          if (!update.empty()) args.push_back(update);
+          const TProcessResult run = Cli(args);
+          EXPECT_EQ(run.out, LogLine(56, kExistsDetail) + "Total 1 files created\r\n# Done ! ");
+          const std::string counts =
+              command == "check"
+                  ? (update.empty() ? "1 file to write, " : "1 to write, 0 to update, 0 unchanged, ") +
+                        std::string("0 lines rejected, 0 files cannot be written, 1 file exists\n")
+                  : "1 file written, " + std::string(update.empty() ? "" : "0 updated, 0 unchanged, ") +
+                        "0 lines rejected, 0 files not written, 1 file existed\n";
+          EXPECT_TRUE(run.err.starts_with(counts)) << run.err;
+          EXPECT_EQ(run.status, 1);
+          EXPECT_EQ(std::filesystem::exists(dir.File("0004F2000001.dat")), command == "generate");
+        }
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, CleanBlockRunExitsZeroWithSummaryAndQuiet) {
   const TProcessResult run =
       Cli({"generate", "--template", dir.File("Standardcfg.dat"), "--maclist",
@@ -208,6 +243,10 @@ TEST_F(CliTest, UsageErrors) {
       {"generate", "--template", t, "--maclist", m, "--key-file", dir.File("nokey")},
       {"decrypt", "--method", "none", t},
       {"decrypt", t},
+      {"generate", "--template", t, "--maclist", m, "--jobs", "257"},
+      {"check", "--template", t, "--maclist", m, "-j", "two"},
+      {"check", "--template", t, "--maclist", m, "--jobs=-1"},
+      {"generate", "--template", t, "--maclist", m, "--jobs="},
   };
   const auto before = FolderContents(dir.Path());
   for (const auto& args : cases) {
@@ -216,6 +255,9 @@ TEST_F(CliTest, UsageErrors) {
     EXPECT_NE(r.err, "");
   }
   EXPECT_EQ(FolderContents(dir.Path()), before);
+  EXPECT_EQ(Cli({"check", "--template", t, "--maclist", m, "-j", "1x"}).err,
+            "tollvane-cli: --jobs: '1x' is not a number of threads from 0 to 256\n"
+            "Try 'tollvane-cli --help' for more information.\n");
   for (const std::string help : {"--help", "generate --help", "check --help", "decrypt --help"}) {
     std::vector<std::string> args;
     for (std::size_t s = 0, e; s < help.size(); s = e + 1) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -332,9 +333,11 @@ TEST_F(CliFaultTest, AHugeTextForACipherIsRefusedInBoundedMemory) {
   dir.Write("out/std.cfg", huge);
   huge = {};
   dir.Write("list.txt", Phone(1, "A long display name for every account line").ListLine());
+  long peakKiB = 0;
   for (const auto& [method, name, limit] :
        {std::tuple{"des", "DES", 20000}, std::tuple{"rc4", "RC4", 3000}}) {
     const TChildResult run = Generate(method);
+    peakKiB = std::max(peakKiB, run.peakKiB);
     EXPECT_EQ(run.out, LogLine(1, " >>> Configuration too long for " + std::string(name) +
                                       " encryption (max " + std::to_string(limit) +
                                       " bytes), file not created !!!\r\n") +
@@ -348,9 +351,7 @@ TEST_F(CliFaultTest, AHugeTextForACipherIsRefusedInBoundedMemory) {
     EXPECT_FALSE(fs::exists(Path(1))) << method;
   }
   // The whole text would be over 100 times the template.
-  rusage usage{};
-  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-  EXPECT_LT(static_cast<std::size_t>(usage.ru_maxrss) * 1024, kMemoryFactor * kTemplateBytes);
+  EXPECT_LT(static_cast<std::size_t>(peakKiB) * 1024, kMemoryFactor * kTemplateBytes);
 }
 
 }  // namespace

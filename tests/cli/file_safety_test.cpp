@@ -18,6 +18,7 @@
 #include "crypto/padding.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/test_jobs.h"
 
 namespace tollvane {
 namespace {
@@ -67,8 +68,11 @@ class FileSafetyTest : public TCliTest {
       ::dup2(streams & 1 ? terminal : file, 1);
       ::dup2(streams & 2 ? terminal : file, 2);
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      std::vector<std::string> command{kCli};
+      command.insert(command.end(), args.begin(), args.end());
+      testing::AddTestJobs(command);
+      std::vector<char*> argv;
+      for (std::string& a : command) argv.push_back(a.data());
       argv.push_back(nullptr);
       ::execv(kCli.c_str(), argv.data());
       ::_exit(127);

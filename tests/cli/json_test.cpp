@@ -194,7 +194,7 @@ TEST_F(JsonResultTest, MemoryStaysFlatOverAMillionLines) {
     const testing::TChildResult result = testing::WaitChild(child);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fs::file_size(dir.File("big.json")) > static_cast<std::uintmax_t>(lines) * 60, true);
-    return testing::LargestChildPeakKiB();
+    return result.peakKiB;
   };
   const long small = peakAfter(1000);
   const long large = peakAfter(1'000'000);

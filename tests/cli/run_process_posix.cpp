@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/cli/test_jobs.h"
+
 namespace tollvane::testing {
 
 TProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
@@ -24,8 +26,11 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
     if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> command{program};
+    command.insert(command.end(), args.begin(), args.end());
+    AddTestJobs(command);
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/cli/run_process.h"
+#include "tests/cli/test_jobs.h"
 
 namespace tollvane::testing {
 
@@ -97,8 +98,11 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   MakePipe(err, 1);
 
   const std::wstring application = Wide(program);
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  AddTestJobs(command);
   std::wstring commandLine = Quote(application);
-  for (const std::string& a : args) commandLine += L" " + Quote(Wide(a));
+  for (auto a = command.begin() + 1; a != command.end(); ++a) commandLine += L" " + Quote(Wide(*a));
   std::wstring environment = env.empty() ? std::wstring() : EnvironmentBlock(env);
   const std::wstring folder = Wide(workingDir);
 

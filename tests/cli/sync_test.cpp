@@ -18,6 +18,7 @@
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/test_jobs.h"
 
 namespace tollvane {
 namespace {
@@ -199,7 +200,8 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
     SCOPED_TRACE(method);
     const std::string out = dir.File(method);
     fs::create_directory(out);
-    std::vector<std::string> args = Generate({"--output-dir", out});
+    const int jobs = testing::TestJobsOr(3);
+    std::vector<std::string> args = Generate({"--output-dir", out, "--jobs", std::to_string(jobs)});
     args[6] = method;
     const std::string trace = dir.File("trace");
     const TProcessResult run =
@@ -208,8 +210,10 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
     std::vector<std::string> linked;  // the names links were asked for, in order
     std::set<std::string> writers;    // the threads that made unnamed files
     std::size_t looks = 0;            // at the name of a device file
+    std::string main;                 // the thread that started first: the run's own
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
+      if (main.empty()) main = line.substr(0, line.find(' '));
       if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
       if (line.find("O_TMPFILE") != std::string::npos) writers.insert(line.substr(0, line.find(' ')));
       const std::size_t end = line.rfind(".dat\"");
@@ -236,8 +240,12 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
       EXPECT_EQ(looks, 0u);
       EXPECT_EQ(linked, listed);
     }
-    if (std::thread::hardware_concurrency() > 1) {
-      EXPECT_GE(writers.size(), 2u);
+    // The run's own thread and the workers asked for, no more; without
+    // workers the run's own thread writes every file.
+    EXPECT_LE(writers.size(), static_cast<std::size_t>(jobs) + 1);
+    EXPECT_GE(writers.size(), 1u);
+    if (jobs == 0) {
+      EXPECT_EQ(writers, std::set<std::string>{main});
     }
   }
 }

@@ -317,8 +317,16 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
   }
 }
 
-// check remembers each telephone in a few bytes, not as a path: 100,000 of
-// them, with --update and --orphans, take a few MiB more than one does.
+// check remembers each telephone in a few bytes, not as a path: with --update
+// and --orphans, 100,000 telephones more take a few MiB more, whatever the
+// number of workers (each costs the same in both runs, as do the sanitizers'
+// own caches, which the difference leaves out). A path per telephone would
+// take about twice the bound.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kBytesPerPhone = 5 * 96;  // the sanitizer shadows every byte used
+#else
+constexpr long kBytesPerPhone = 96;
+#endif
 TEST_F(UpdateCliTest, CheckKeepsEachTelephoneInAFewBytes) {
   dir.Write("out/std.cfg", SmallTemplate());
   const auto peakAfter = [&](int phones) {
@@ -332,11 +340,12 @@ TEST_F(UpdateCliTest, CheckKeepsEachTelephoneInAFewBytes) {
     const testing::TChildResult result = testing::WaitChild(child);
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.err.ends_with("No device file outside the list.\n")) << result.err;
-    return testing::LargestChildPeakKiB();
+    return result.peakKiB;
   };
-  const long one = peakAfter(1);
-  const long many = peakAfter(100'000);
-  EXPECT_LT(many - one, 16 * 1024) << one << " KiB, then " << many << " KiB";
+  constexpr long kMore = 100'000;
+  const long fewer = peakAfter(kMore);
+  const long more = peakAfter(2 * kMore);
+  EXPECT_LT((more - fewer) * 1024, kMore * kBytesPerPhone) << fewer << " KiB, then " << more << " KiB";
 }
 #endif  // _WIN32
 

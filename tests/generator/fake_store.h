@@ -34,6 +34,7 @@ class TFakeStore final : public TDeviceFileStore {
     }
     return TDeviceFileStore::Stage(path, bytes);
   }
+  bool PublishFindsExisting() const override { return findsExisting; }
   int Sync() override {
     filesAtSync.push_back(files.size());
     return syncError;
@@ -44,6 +45,7 @@ class TFakeStore final : public TDeviceFileStore {
   int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
   std::string failingPath;     // the one path publishError is for; empty: every path
   bool shuffleStages = false;
+  bool findsExisting = false;  // Publish answers for what exists: the run need not look first
   std::vector<std::string> published;  // the paths Publish() wrote or failed to, in order
   int syncError = 0;           // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then

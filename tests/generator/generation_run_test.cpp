@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -284,11 +285,21 @@ TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
     return std::string(text);
   };
   std::string list;
+  int lines = 0;
+  std::vector<std::string> existsBeforeTooLong;  // the events of those lines, as they must be
   for (int i = 0; i < 60; ++i) {
     const std::string name(i % 13 == 0 ? 21000 : 1, 'n');  // too long for either cipher
     list += mac(i) + "," + name + ",1,2,p\n";
-    if (i % 7 == 3) list += "bad line\n";
-    if (i % 11 == 5) list += mac(i - 2) + ",B,1,2,p\n";  // listed again: exists
+    ++lines;
+    if (i % 7 == 3) list += "bad line\n", ++lines;
+    if (i % 11 == 5) list += mac(i - 2) + ",B,1,2,p\n", ++lines;  // listed again: exists
+    if (i % 17 == 9) {  // listed again, and too long now: still exists
+      list += mac(i - 1) + "," + std::string(21000, 'n') + ",1,2,p\n";
+      const std::string line = std::to_string(++lines);
+      existsBeforeTooLong.push_back("existed " + line + " [" + mac(i - 1) +
+                                    "] error 0 limit 0 | Line parse error on line:" + line +
+                                    kExistsDetail);
+    }
   }
   dir.Write("list.txt", list);
   struct TOutcome {
@@ -297,9 +308,11 @@ TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
     std::vector<std::string> events, published;
     std::map<std::string, std::string> files;
   };
-  const auto run = [&](TEncryptionMethod method, const std::string& failing, int workers) {
+  const auto run = [&](TEncryptionMethod method, const std::string& failing, int workers,
+                       bool findsExisting) {
     testing::TFakeStore store;
     store.shuffleStages = true;
+    store.findsExisting = findsExisting;
     store.files[dir.File(mac(30) + ".dat")] = "there";
     if (!failing.empty()) {
       store.publishError = ENOSPC;
@@ -324,9 +337,18 @@ TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
   };
   for (const TEncryptionMethod method : {emNone, emRC4, emDES}) {
     for (const std::string failing : {"", "001122334428"}) {
-      SCOPED_TRACE(std::to_string(method) + " failing " + failing);
-      const TOutcome serial = run(method, failing, 0);
-      const TOutcome parallel = run(method, failing, 3);
+     for (const bool findsExisting : {false, true}) {
+      SCOPED_TRACE(std::to_string(method) + " failing " + failing +
+                   (findsExisting ? " publish finds existing" : ""));
+      const TOutcome serial = run(method, failing, 0, findsExisting);
+      const TOutcome parallel = run(method, failing, 3, findsExisting);
+      for (const std::string& event : existsBeforeTooLong) {
+        if (failing.empty() || method != emDES) {
+          EXPECT_NE(std::find(serial.events.begin(), serial.events.end(), event),
+                    serial.events.end())
+              << event;
+        }
+      }
       EXPECT_EQ(parallel.threw, serial.threw);
       EXPECT_EQ(parallel.log, serial.log);
       EXPECT_EQ(parallel.events, serial.events);
@@ -337,6 +359,7 @@ TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
         EXPECT_EQ(parallel.published.back(), dir.File(failing + ".dat"));
         EXPECT_FALSE(parallel.files.contains(dir.File(mac(41) + ".dat")));
       }
+     }
     }
   }
 }

@@ -25,12 +25,16 @@ TStagingQueue::TStagingQueue(unsigned threads, std::size_t depth, TStage stage)
 }
 
 TStagingQueue::~TStagingQueue() {
+  Stop();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void TStagingQueue::Stop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
 }
 
 TWriteJob& TStagingQueue::Next() { return jobs_[submitted_ % jobs_.size()]; }

@@ -11,9 +11,10 @@
 //
 // At most `depth` jobs are on their way at a time, so memory stays flat
 // whatever the length of the list. Without threads a job is staged in
-// `Submit`, on the caller's thread. Destroying the queue stops the workers
-// after the jobs they are staging; a job not taken is never staged, and the
-// staged files of jobs not popped are dropped unnamed.
+// `Submit`, on the caller's thread. `Stop` (and destroying the queue) stops
+// the workers after the jobs they are staging; a job not taken by then is
+// never staged, and the staged files of jobs not popped are dropped unnamed
+// with the queue.
 #pragma once
 
 #include <condition_variable>
@@ -64,6 +65,9 @@ class TStagingQueue {
   // The oldest job not popped, once it is staged. Not when Empty.
   TWriteJob& Oldest();
   void Pop();
+  // No job that no one has taken yet is staged from now on; returns at once.
+  // Only the destructor may follow.
+  void Stop();
 
  private:
   void Work();

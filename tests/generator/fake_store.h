@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ class TFakeStore final : public TDeviceFileStore {
   // Staging takes its own time for each name when `shuffleStages`, so that
   // files staged on several threads come back out of their order.
   std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes) override {
+    if (stageError) throw std::bad_alloc();
     if (shuffleStages) {
       std::this_thread::sleep_for(std::chrono::microseconds(std::hash<std::string>{}(path) % 500));
     }
@@ -45,7 +47,8 @@ class TFakeStore final : public TDeviceFileStore {
   int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
   std::string failingPath;     // the one path publishError is for; empty: every path
   bool shuffleStages = false;
-  bool findsExisting = false;  // Publish answers for what exists: the run need not look first
+  bool findsExisting = false;
+  bool stageError = false;     // Stage() raises std::bad_alloc, as when memory runs out  // Publish answers for what exists: the run need not look first
   std::vector<std::string> published;  // the paths Publish() wrote or failed to, in order
   int syncError = 0;           // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then

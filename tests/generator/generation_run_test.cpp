@@ -385,6 +385,58 @@ TEST_F(GenerationRunTest, CipherRunsWriteThePaddedTextEncrypted) {
   EXPECT_EQ(log.Text(), "# Done ! \r\n# Done ! \r\n");
 }
 
+// A job slot is used again and again: what one entry staged never answers for
+// the next entry in its slot, here a text too long for RC4 after every two
+// that fit, with no workers (one slot) and with workers (the ring wraps).
+TEST_F(GenerationRunTest, AnEntryRefusedAsTooLongNamesNothing) {
+  dir.Write("std.cfg", kTemplate);
+  std::string list, expected;
+  for (int i = 1; i <= 30; ++i) {
+    list += testing::TestMac(i) + "," + (i % 3 == 2 ? std::string(3100, 'n') : "A") + ",1,2,p\n";
+    if (i % 3 == 2) {
+      expected += "Line parse error on line:" + std::to_string(i) +
+                  " >>> Configuration too long for RC4 encryption (max 3000 bytes), file not "
+                  "created !!!\r\n";
+    }
+  }
+  dir.Write("list.txt", list);
+  for (const int workers : {0, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    for (int i = 1; i <= 30; ++i) std::filesystem::remove(dir.File(testing::TestMac(i) + ".dat"));
+    TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", emRC4, ""};
+    settings.Workers = workers;
+    TDiskDeviceFileStore store(false);
+    TStringGenerationLog runLog;
+    const TGenerationSummary summary = GenerateConfigurations(settings, runLog, store);
+    EXPECT_EQ(runLog.Text(), expected + "# Done ! \r\n");
+    EXPECT_EQ(summary.LinesRejected, 10);
+    EXPECT_EQ(summary.FilesExisting, 0);
+    EXPECT_EQ(summary.FilesWritten, 20);
+    EXPECT_EQ(DeviceFiles().size(), 20u);
+  }
+}
+
+// What staging raises (memory ran out) ends the run with it: nothing swallowed,
+// no file counted or named for the entry, none after it.
+TEST_F(GenerationRunTest, WhatStagingRaisesEndsTheRun) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");
+  for (const int workers : {0, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    testing::TFakeStore store;
+    store.stageError = true;
+    TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", emNone, ""};
+    settings.Workers = workers;
+    TStringGenerationLog runLog;
+    EXPECT_THROW(GenerateConfigurations(settings, runLog, store), std::bad_alloc);
+    EXPECT_EQ(runLog.Text(), "");
+    EXPECT_TRUE(store.published.empty());
+    EXPECT_TRUE(store.files.empty());
+  }
+}
+
 TEST_F(GenerationRunTest, NoStagingFileIsEverCreatedOrTouched) {
   dir.Write("std.cfg", kTemplate);
   dir.Write("list.txt", "001122AABBCC,A,1,2,p\n001122AABBCD,A,1,2,p\n");

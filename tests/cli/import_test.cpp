@@ -110,6 +110,29 @@ TEST_F(CliImportTest, RefusedRowsWriteNothing) {
             "address)\n");
 }
 
+// A row with more than one fault is refused for the first of them.
+TEST_F(CliImportTest, ARowIsRefusedForItsFirstFault) {
+  const struct {
+    std::string row;
+    std::string refusal;
+  } cases[] = {
+      {"\"0004F2000001\"x,\"p", "column A (mac): has text after its closing quote"},
+      {"\"0004F2000001\"x,\"p\"y", "column A (mac): has text after its closing quote"},
+      {"0004F2000001,\"p\"y,\"2", "column B (password): has text after its closing quote"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    dir.Write("two.csv", "mac,password,user name\n0004F2000002,q,1\n" + c.row + "\n");
+    const TProcessResult r = Run({"import", "--csv", "two.csv", "--skip-bad-rows"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "# MAC address, display name, user name, register name, password[, second "
+              "account]\n0004F2000002,,1,,q\n");
+    EXPECT_EQ(r.err, "tollvane-cli: two.csv: row 3, " + c.refusal +
+                         "\ntollvane-cli: two.csv: 1 row refused, left out\n");
+  }
+}
+
 // Standard input and output; a new file is private, an existing one replaced
 // only with --force; what cannot be read or written is status 74.
 TEST_F(CliImportTest, InputsAndOutputs) {

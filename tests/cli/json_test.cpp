@@ -2,11 +2,13 @@
 // and held against the log of the same run; --detailed-exitcodes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_access.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -150,6 +152,33 @@ TEST_F(JsonResultTest, BytesThatAreNotUtf8AreEscapedNeverDropped) {
   EXPECT_TRUE(fs::exists(testing::Utf8Path(path)));
 }
 
+// What JSON must escape: a backslash, and U+001F, the last control character
+// below the space; both come back whole from the parser.
+TEST_F(JsonResultTest, BackslashesAndControlCharactersAreEscaped) {
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"a backslash", "C:\\phones\\list\n"},
+      {"U+001F", "unit\x1Fseparator\n"},
+      {"both", "\\\x1F\\\n"},
+  };
+  std::string list;
+  for (const auto& c : cases) list += c.line;
+  dir.Write("list.txt", list);
+  const TProcessResult r = Cli(Args("generate", "list.txt", "none", {"--json"}));
+  EXPECT_EQ(r.status, 1);
+  json result;
+  ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
+  ASSERT_EQ(result["entries"].size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const json& entry = result["entries"][i];
+    EXPECT_EQ(entry["detail"], cases[i].line);
+    EXPECT_FALSE(entry.contains("detail_hex"));
+  }
+}
+
 // 0 for nothing changed, 3 for files changed and nothing else said; every
 // other status as without the option.
 TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {
@@ -174,6 +203,39 @@ TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {
     if (step.args[0] == "check") {
       EXPECT_EQ(Cli(step.args).status, step.plain);
     }
+  }
+}
+
+// Files replaced and none new is a change; a result that cannot be written
+// fails the run, which has replaced them all the same.
+TEST_F(JsonResultTest, ReplacedFilesAreAChangeAndAResultNotWrittenFailsTheRun) {
+  dir.Write("two.txt", "0004F2000001,A,1,1,p\n0004F2000002,B,2,2,q\n");
+  const std::vector<std::string> files{"0004F2000001.dat", "0004F2000002.dat"};
+  const std::vector<std::string> args =
+      Args("generate", "two.txt", "rc4", {"--update", "--detailed-exitcodes", "--json"});
+  for (const std::string& file : files) dir.Write(file, "old\n");
+  const TProcessResult r = Cli(args);
+  EXPECT_EQ(r.status, 3) << r.err;
+  json result;
+  ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
+  EXPECT_EQ(result["totals"],
+            json::parse(R"({"written": 0, "updated": 2, "unchanged": 0, "rejected": 0,
+                            "failed": 0, "exists": 0})"));
+  EXPECT_EQ(result["changed"], true);
+  EXPECT_EQ(result["status"], 3);
+  std::vector<std::string> replaced;
+  for (const std::string& file : files) replaced.push_back(ReadFile(dir.File(file)));
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  for (const std::string& file : files) dir.Write(file, "old\n");
+  std::vector<std::string> full{"-c", "exec \"$@\" >/dev/full", "sh", kCli};
+  full.insert(full.end(), args.begin(), args.end());
+  const TProcessResult unwritten = RunProcess("/bin/sh", full, "", env);
+  EXPECT_EQ(unwritten.status, 2);
+  EXPECT_EQ(unwritten.err,
+            "tollvane-cli: standard output: cannot write the result: " + ErrorText(ENOSPC) + "\n");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(ReadFile(dir.File(files[i])), replaced[i]) << files[i];
   }
 }
 

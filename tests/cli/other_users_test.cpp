@@ -1,8 +1,9 @@
 // tollvane-cli among other users, as an attacker or a careless admin would
 // meet it: files planted at device names in shared folders, ACLs, the group of
 // new files, existing files it may not read, check agreeing with generate,
-// the named-file way of creating files, names at the length limits, and core
-// dumps. Other users are run through setpriv (we are root here).
+// the named-file way of creating files, names at the length limits, a folder
+// that may be written but not read synced all the same, and core dumps.
+// Other users are run through setpriv (we are root here).
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -22,6 +23,7 @@
 #include "crypto/device_file.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/strace.h"
 
 namespace tollvane {
 namespace {
@@ -295,6 +297,49 @@ TEST_F(OtherUsersTest, CheckAgreesWithGenerateOnFilesAndFoldersItMayNotUse) {
     EXPECT_EQ(ReadFile(unreadable), "old");
   }
   EXPECT_EQ(Names(out), (std::vector<std::string>{TestMac(1) + ".dat", TestMac(2) + ".dat"}));
+}
+
+// The device files reach the disk before "# Done ! " also in a folder the
+// admin may write but not read, which cannot be opened to sync its file
+// system: then the whole system is synced. Traced through strace, which runs
+// as root and follows the admin's run.
+TEST_F(OtherUsersTest, AFolderThatMayNotBeReadIsSyncedWithTheWholeSystem) {
+  const std::string strace = FindStrace();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
+  if (RunProcess(strace, {"-o", "/dev/null", "/bin/true"}).status != 0) {
+    GTEST_SKIP() << "strace may not trace processes here";
+  }
+  const std::string list = dir.Write("list.txt", ListLine(1) + ListLine(2));
+  Chmod(list, 0644);
+  const struct {
+    std::string name;
+    mode_t folderMode;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a folder it may read", 0755, {"syncfs", "done"}},
+      {"a folder it may write but not read", 0333, {"sync", "done"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.File("out"));
+    const std::string out = Folder("out", c.folderMode, kDaemon, kDaemon);
+    const std::string trace = dir.File("trace");
+    std::vector<std::string> args{"-f", "-qq", "-e", "signal=none"};
+    const std::vector<std::string> options = SyncTraceOptions(trace);
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kDaemon),
+                             "--regid=" + std::to_string(kDaemon), "--clear-groups", kCli,
+                             "generate", "--template", dir.File("std.cfg"), "--maclist", list,
+                             "--method", "none", "--output-dir", out});
+    const TProcessResult r = RunProcess(strace, args, "", TracedEnvironment(env));
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SyncCallsIn(trace), c.calls);
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(StatOf(out + "/" + TestMac(i) + ".dat").st_uid, kDaemon) << i;
+    }
+  }
 }
 
 // Where a file system makes no unnamed files (here: no /proc to link one

@@ -3,21 +3,18 @@
 // fails, made to fail by strace's fault injection, reported with its reason
 // and status 2; and the order in which the files get their names. Skipped
 // where strace is missing or may not trace.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/strace.h"
 #include "tests/cli/test_jobs.h"
 
 namespace tollvane {
@@ -25,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
-
-// strace from the search path, or "" when there is none.
-std::string FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/strace";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 TPhone Phone(int i, const std::string& password = "pw") {
   return {TestMac(i), "Phone " + std::to_string(i), std::to_string(2000 + i), password};
@@ -79,36 +65,16 @@ class CliSyncTest : public TCliTest {
     all.insert(all.end(), options.begin(), options.end());
     all.push_back(kCli);
     all.insert(all.end(), args.begin(), args.end());
-    // LeakSanitizer cannot work under ptrace: in a sanitized build a traced
-    // run leaves the leak check to the untraced runs of the other tests.
-    std::vector<std::string> traced = env;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    traced.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
-                     "detect_leaks=0");
-    return RunProcess(strace_, all, "", traced);
+    return RunProcess(strace_, all, "", TracedEnvironment(env));
   }
 
   // The sync calls of a run of `args`, in their order, and "done" where the
   // log's "# Done ! " was written.
   std::vector<std::string> SyncCalls(const std::vector<std::string>& args) const {
     const std::string trace = dir.File("trace");
-    const TProcessResult run = Strace(
-        {"-o", trace, "-s", "4096", "-e", "trace=syncfs,fsync,fdatasync,sync_file_range,write"},
-        args);
+    const TProcessResult run = Strace(SyncTraceOptions(trace), args);
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> calls;
-    std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
-      line = line.substr(line.find_first_not_of("0123456789 "));  // the process ID
-      const std::string call = line.substr(0, line.find('('));
-      if (call != "write") {
-        calls.push_back(call);
-      } else if (line.find("# Done ! ") != std::string::npos) {
-        calls.push_back("done");
-      }
-    }
-    return calls;
+    return SyncCallsIn(trace);
   }
 
   std::string strace_;
@@ -145,6 +111,13 @@ TEST_F(CliSyncTest, OneSyncOfTheFileSystemBeforeDoneAndEachReplacementBeforeItsR
   EXPECT_EQ(SyncCalls(Cipher("decrypt", encrypted, {"-o", dir.File("again.txt"), "--no-sync"})),
             std::vector<std::string>{});
   EXPECT_EQ(ReadFile(dir.File("decrypted.txt")), ReadFile(dir.File("again.txt")));
+  const std::string csv = dir.Write("phones.csv", "mac,password\n" + TestMac(1) + ",p\n");
+  const std::string imported = dir.File("imported.txt");
+  EXPECT_EQ(SyncCalls({"import", "--csv", csv, "-o", imported}), fileAndFolder);
+  EXPECT_EQ(SyncCalls({"import", "--csv", csv, "-o", imported, "--force"}), fileAndFolder);
+  EXPECT_EQ(SyncCalls({"import", "--csv", csv, "-o", dir.File("unsynced.txt"), "--no-sync"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(dir.File("imported.txt")), ReadFile(dir.File("unsynced.txt")));
 }
 
 TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {

@@ -15,6 +15,8 @@ namespace tollvane::cli {
 
 namespace {
 
+constexpr std::size_t kMacDigits = 12;
+
 std::string_view RefusalText(TLogTargetKind kind) {
   switch (kind) {
     case ltFolder:
@@ -39,9 +41,9 @@ std::string ForOpen(std::string_view folder) {
 }
 
 // Whether `path` is where a device file of `settings` may go: in their folder
-// and named by their prefix, a MAC address (12 hexadecimal digits, or none
-// for a block before its first MACID line) and ".dat", as that folder takes
-// names.
+// and named by their prefix, a MAC address and ".dat", as that folder takes
+// names. A MAC address is 12 hexadecimal digits; a block list's MACID line
+// may give fewer, and a block before the first MACID line none.
 bool IsDeviceFileOf(const TGenerationSettings& settings, const std::string& path) {
   const TDeviceFileFolder where = DeviceFileFolderOf(settings);
   const std::string_view folder = FolderOf(path);
@@ -56,7 +58,7 @@ bool IsDeviceFileOf(const TGenerationSettings& settings, const std::string& path
   }
   const std::string_view mac = std::string_view(name).substr(
       prefix.size(), name.size() - prefix.size() - extension.size());
-  return mac.empty() || IsHexMac(mac);
+  return mac.size() <= kMacDigits && IsHexMac(mac);
 }
 
 // What of the run `path` is, when it is one of its files; else nullptr.

@@ -3,7 +3,8 @@
 // whatever stands at the name stays as it was, so a log never empties a file
 // before the run has read it, and a run killed in the middle leaves the old
 // file (and, where a hidden file was used, that hidden file, which blocks
-// nothing).
+// nothing: with unnamed files only one killed in the moment between its two
+// last steps, which holds the whole log).
 //
 // What may stand at the name (LookAtLogTarget):
 //   nothing                         the log is a new file: 0600 less the umask
@@ -18,12 +19,13 @@
 // A log takes nothing else from the file it replaces: no ACL, no extended
 // attribute, so it is never more open than that.
 //
-// The new log is written without a name (O_TMPFILE) and linked into place, or
-// where the file system cannot make such files, and for a replacement, under
-// a hidden name (platform/temporary_file.h: created 0600) that is renamed.
-// The name is looked at once more just before: what stands there then must
-// still be nothing or one's own regular file with one link; a new log never
-// replaces a file that appeared meanwhile.
+// The log is written without a name (O_TMPFILE) and linked into place; one
+// that replaces a file is linked under a hidden name (platform/
+// temporary_file.h) just before it is renamed over it. Where the file system
+// cannot make unnamed files, the log is written under the hidden name
+// (created 0600) from the start. The name is looked at once more just before:
+// what stands there then must still be nothing or one's own regular file with
+// one link; a new log never replaces a file that appeared meanwhile.
 //
 // On Windows (log_file_windows.cpp) the log is written to a hidden file and
 // moved into place (MoveFileExW); there are no permission bits: the log gets
@@ -91,6 +93,10 @@ class TLogFile {
 
  private:
   void Drop();
+#ifndef _WIN32
+  int LinkUnnamed(const std::string& path);
+  int LinkHidden();
+#endif
 
   std::string path_;
   std::FILE* stream_ = nullptr;

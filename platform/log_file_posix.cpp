@@ -87,8 +87,8 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
   replaces_ = kind == ltOwnFile;
   int fd = -1;
 #ifdef O_TMPFILE
-  // A new log without a name until the end, where /proc can give it one.
-  if (!replaces_ && ::access("/proc/self/fd", F_OK) == 0) {
+  // Without a name until the end, where /proc can give it one.
+  if (::access("/proc/self/fd", F_OK) == 0) {
     fd = ::open(FolderForOpen(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewLogPermissions);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     unnamed_ = fd;
@@ -98,13 +98,15 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
     int error = 0;
     TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp_, error);
     if (error != 0) return error;
-    if (replaces_) error = TakeOver(file.Get(), info.st_gid, KeptPermissions(info.st_mode));
-    if (error != 0) {
-      ::unlink(temp_.c_str());
-      temp_.clear();
+    fd = file.Release();
+  }
+  if (replaces_) {
+    if (const int error = TakeOver(fd, info.st_gid, KeptPermissions(info.st_mode))) {
+      ::close(fd);
+      unnamed_ = -1;
+      Drop();
       return error;
     }
-    fd = file.Release();
   }
   // The stream has a descriptor of its own: the unnamed file's stays open
   // for its name.
@@ -116,6 +118,28 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
     Drop();
     return error;
   }
+  return 0;
+}
+
+int TLogFile::LinkUnnamed(const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamed_);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// The unnamed file under a hidden name, for renaming over the old file: a
+// name the system's random source gave, taken and left again at once.
+int TLogFile::LinkHidden() {
+  int error = 0;
+  TFileHandle taken = CreateTemporaryFile(std::string(FolderOf(path_)), temp_, error);
+  if (error != 0) return error;
+  taken.Close();
+  ::unlink(temp_.c_str());
+  if (LinkUnnamed(temp_) != 0) {
+    temp_.clear();
+    return errno;
+  }
+  ::close(unnamed_);
+  unnamed_ = -1;
   return 0;
 }
 
@@ -131,12 +155,10 @@ int TLogFile::Name(TSyncMode sync, TLogTargetKind& kind) {
   int named = Look(path_, kind, info);
   if (named == 0 && IsRefused(kind)) named = kLogTargetRefused;
   if (named == 0 && kind == ltOwnFile && !replaces_) named = EEXIST;  // put there meanwhile
+  if (named == 0 && unnamed_ >= 0 && kind == ltOwnFile) named = LinkHidden();
   if (named == 0) {
     if (unnamed_ >= 0) {
-      const std::string self = "/proc/self/fd/" + std::to_string(unnamed_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        named = errno;
-      }
+      if (LinkUnnamed(path_) != 0) named = errno;
     } else if (kind == ltOwnFile) {
       if (::rename(temp_.c_str(), path_.c_str()) != 0) named = errno;
     } else if (::link(temp_.c_str(), path_.c_str()) == 0) {  // never over a file put there

@@ -104,6 +104,37 @@ class LogFilePosixTest : public TCliTest {
   std::string list;
 };
 
+class LogFileStandardInputTest : public TCliTest {};
+
+// `--maclist - < MACLIST.TXT --log MACLIST.TXT` would read the list and then
+// put the log in its place: the file on standard input is the run's too.
+TEST_F(LogFileStandardInputTest, TheFileOnStandardInputIsNeverTheLog) {
+  const std::string list = dir.Write("list.txt", TPhone{TestMac(1), "A", "1", "p"}.ListLine());
+  const std::string key = dir.Write("key", kTestKey + "\n");
+  dir.Write("std.cfg", SmallTemplate());
+  const struct {
+    std::string name;
+    std::vector<std::string> inputs;  // --maclist and --key-file
+    std::string redirected;
+  } cases[] = {
+      {"the list", {"-", key}, list},
+      {"the key", {list, "-"}, key},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = FolderContents(dir.Path());
+    const TProcessResult r = RunProcess(
+        "/bin/sh",
+        {"-c", "exec \"$0\" generate --template \"$1\" --maclist \"$2\" --key-file \"$3\" --log \"$4\" < \"$4\"",
+         kCli, dir.File("std.cfg"), c.inputs[0], c.inputs[1], c.redirected},
+        "", env);
+    EXPECT_EQ(r.err, "tollvane-cli: --log " + c.redirected +
+                         ": is the file on standard input; the log needs a file of its own\n");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(FolderContents(dir.Path()), before);
+  }
+}
+
 // In a sticky world-writable folder another user plants run.log (0666) to
 // read the log with a rejected line's password; or a FIFO, to hold the run
 // until it receives the log; or the admin's log is a hard link to another

@@ -5,17 +5,12 @@
 #include "cli/exit_status.h"
 #include "generator/default_key.h"
 #include "generator/device_file_name.h"
-#include "generator/mac_list_parser.h"
 #include "platform/file_access.h"
-#include "platform/file_names.h"
-#include "platform/new_file.h"
 #include "platform/same_file.h"
 
 namespace tollvane::cli {
 
 namespace {
-
-constexpr std::size_t kMacDigits = 12;
 
 std::string_view RefusalText(TLogTargetKind kind) {
   switch (kind) {
@@ -31,34 +26,13 @@ std::string_view RefusalText(TLogTargetKind kind) {
       return "has other hard links, not replaced";
     case ltAnotherUsers:
       return "owned by another user, not replaced";
-    default:
+    case ltOther:
       return "is not a regular file, not replaced";
+    case ltNothing:
+    case ltOwnFile:
+      break;
   }
-}
-
-std::string ForOpen(std::string_view folder) {
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
-
-// Whether `path` is where a device file of `settings` may go: in their folder
-// and named by their prefix, a MAC address and ".dat", as that folder takes
-// names. A MAC address is 12 hexadecimal digits; a block list's MACID line
-// may give fewer, and a block before the first MACID line none.
-bool IsDeviceFileOf(const TGenerationSettings& settings, const std::string& path) {
-  const TDeviceFileFolder where = DeviceFileFolderOf(settings);
-  const std::string_view folder = FolderOf(path);
-  if (!NameOneFile(ForOpen(folder), ForOpen(where.Folder))) return false;
-  const TNameRule rule = NameRuleOf(where.Folder);
-  const std::string name = FileNameKey(std::string_view(path).substr(folder.size()), rule);
-  const std::string prefix = FileNameKey(where.NamePrefix, rule);
-  const std::string extension = FileNameKey(".dat", rule);
-  if (name.size() < prefix.size() + extension.size() || !name.starts_with(prefix) ||
-      !name.ends_with(extension)) {
-    return false;
-  }
-  const std::string_view mac = std::string_view(name).substr(
-      prefix.size(), name.size() - prefix.size() - extension.size());
-  return mac.size() <= kMacDigits && IsHexMac(mac);
+  return {};  // not refused
 }
 
 // What of the run `path` is, when it is one of its files; else nullptr.
@@ -73,7 +47,7 @@ const char* RunFileAt(const TGenerateOptions& options, const std::string& path) 
   if ((settings.MacListPath == "-" || options.KeyFile == "-") && IsStandardInputFile(path)) {
     return "the file on standard input";
   }
-  if (IsDeviceFileOf(settings, path)) return "a device file of this run";
+  if (MayBeDeviceFileOf(settings, path)) return "a device file of this run";
   return nullptr;
 }
 

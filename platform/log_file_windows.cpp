@@ -40,13 +40,14 @@ int Look(const std::wstring& target, TLogTargetKind& kind) {
       ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastErrno();
-  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
+  const DWORD type = ::GetFileType(file);
+  const bool disk = type == FILE_TYPE_DISK;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = disk && ::GetFileInformationByHandle(file, &info) != 0;
   const int error = disk && !known ? LastErrno() : 0;
   ::CloseHandle(file);
   if (!disk) {
-    kind = ltDevice;
+    kind = type == FILE_TYPE_PIPE ? ltFifo : ltDevice;  // a named pipe is Windows' FIFO
     return 0;
   }
   if (error != 0) return error;

@@ -105,6 +105,19 @@ TEST_F(LogFileTest, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsRead) {
   }
 }
 
+// A device is never the log, nor what the log would replace.
+TEST_F(LogFileTest, ADeviceIsNeverTheLog) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  const TProcessResult r = Cli(Args("generate", device));
+  EXPECT_EQ(r.err, kUsageFailure + device + ": is a device, not replaced\n");
+  EXPECT_EQ(r.status, 64);
+  EXPECT_FALSE(fs::exists(Utf8Path(dir.File(TestMac(1) + ".dat"))));
+}
+
 // The log takes its name when the run is over: a new file or in place of an
 // old one, with nothing else left in the folder. A run cut short (a bad MAC
 // address in a block list, a DES file that cannot be created) still leaves

@@ -16,7 +16,7 @@ struct TGenerateOptions {
   bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
   bool Orphans = false;      // check --update: the device files that the list does not name
   bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
-  std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
+  std::string LogFile;       // the log goes here (cli/log_target.h) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
   bool NoSync = false;             // leave the device files to the system's own write-back
   std::string Jobs;                // -j: the worker threads, as given (Settings.Workers)

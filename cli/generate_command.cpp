@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
+#include "cli/log_target.h"
 #include "cli/messages.h"
 #include "cli/stream_log.h"
 #include "cli/terminal_text.h"
@@ -20,13 +21,6 @@
 #include "generator/template_text.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
-
-#ifdef _WIN32
-#include "platform/windows_files.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tollvane::cli {
 
@@ -210,54 +204,21 @@ TGenerationSettings SettingsOf(const TGenerateOptions& options) {
   return settings;
 }
 
-// Where the log goes: standard output, a --log file, or nowhere (quiet, or
-// JSON on standard output). A --log file is replaced, 0600 when created.
-class TLogTarget {
- public:
-  explicit TLogTarget(const TGenerateOptions& options) {
-    if (!options.LogFile.empty()) {
-      file_ = OpenLogFile(options.LogFile, error_);
-      stream_ = file_;
-      name_ = options.LogFile;
-    } else if (!options.Quiet && !options.Json) {
-      stream_ = stdout;
-    }
-  }
-  ~TLogTarget() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  TLogTarget(const TLogTarget&) = delete;
-  TLogTarget& operator=(const TLogTarget&) = delete;
-
-  int Error() const { return error_; }
-  std::FILE* Stream() const { return stream_; }
-  const std::string& Name() const { return name_; }
-
- private:
-  static std::FILE* OpenLogFile(const std::string& path, int& error) {
-#ifdef _WIN32
-    std::FILE* file = ::_wfopen(windows::WideFromUtf8(path).c_str(), L"wb");
-#else
-    // Not through a symbolic link; 0600 when created, for the log repeats the list.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-    if (fd >= 0 && file == nullptr) ::close(fd);
-#endif
-    error = file == nullptr ? errno : 0;
-    return file;
-  }
-
-  std::FILE* file_ = nullptr;
-  std::FILE* stream_ = nullptr;
-  int error_ = 0;
-  std::string name_ = "standard output";
-};
+// Ends the log: flushed, and a --log file named. False, with the reason on
+// standard error, when it could not be written all the way (its reader gone,
+// a full disk) or not named.
+bool FinishLog(TStreamGenerationLog& log, TLogTarget& target) {
+  const std::string reason = target.Finish(log.Finish());
+  if (reason.empty()) return true;
+  PrintFailure(target.Name(), "cannot write the log: " + reason);
+  return false;
+}
 
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
 // only its messages to standard error). Nothing when an error cut the run
 // short or its log could not be written; the reason is on standard error then.
 std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
-                                      const TLogTarget& target, TDeviceFileStore& store,
+                                      TLogTarget& target, TDeviceFileStore& store,
                                       TCommandObserver& observer) {
   TStreamGenerationLog log(target.Stream());
   TGenerationSummary result;
@@ -265,14 +226,13 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
     result = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     PrintException(e);
+    // A log file cut short still gets its name: it tells what was done.
+    if (target.IsFile()) FinishLog(log, target);
     return std::nullopt;
   }
-  // A log that could not be written all the way (its reader gone, a full
-  // disk) fails the run, which has written every device file all the same.
-  if (const int error = log.Finish()) {
-    PrintFailure(target.Name(), "cannot write the log: " + ErrorText(error));
-    return std::nullopt;
-  }
+  // A log that could not be written all the way fails the run, which has
+  // written every device file all the same.
+  if (!FinishLog(log, target)) return std::nullopt;
   // Quiet, standard error carries the log's messages: where it failed there
   // is nowhere left to say so, but the status still tells.
   if (quiet && std::ferror(stderr)) return std::nullopt;
@@ -281,6 +241,7 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
 
 // Runs one generate or check with its log, its JSON result and its status.
 int RunCommand(const TGenerateOptions& options, bool dryRun) {
+  CheckLogFile(options);  // before anything is read
   const TGenerationSettings settings = SettingsOf(options);
   TLogTarget target(options);
   if (target.Error() != 0) {

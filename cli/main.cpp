@@ -136,7 +136,10 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
                    "Replace device files whose bytes differ, atomically;\nleave equal ones");
   command.add_flag("--json", options.Json,
                    "Print the result as JSON instead of the log");
-  command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
+  command
+      .add_option("--log", options.LogFile,
+                  "Write the log to FILE, which it replaces at the end\n(0600 when new; never an "
+                  "input, a link or another\nuser's file)")
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");

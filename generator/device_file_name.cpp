@@ -2,6 +2,7 @@
 
 #include "generator/mac_list_parser.h"
 #include "platform/new_file.h"
+#include "platform/same_file.h"
 
 namespace tollvane {
 
@@ -49,6 +50,26 @@ std::string_view MacAddressOfName(std::string_view name, std::string_view namePr
   if (!name.starts_with(namePrefix) || !name.ends_with(kExtension)) return {};
   const std::string_view mac = name.substr(namePrefix.size(), kMacDigits);
   return IsHexMac(mac) ? mac : std::string_view();
+}
+
+bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& path) {
+  const auto forOpen = [](std::string_view folder) {
+    return folder.empty() ? std::string(".") : std::string(folder);
+  };
+  const TDeviceFileFolder where = DeviceFileFolderOf(settings);
+  const std::string_view folder = FolderOf(path);
+  if (!NameOneFile(forOpen(folder), forOpen(where.Folder))) return false;
+  const TNameRule rule = NameRuleOf(where.Folder);
+  const std::string name = FileNameKey(std::string_view(path).substr(folder.size()), rule);
+  const std::string prefix = FileNameKey(where.NamePrefix, rule);
+  const std::string extension = FileNameKey(kExtension, rule);
+  if (name.size() < prefix.size() + extension.size() || !name.starts_with(prefix) ||
+      !name.ends_with(extension)) {
+    return false;
+  }
+  const std::string_view mac = std::string_view(name).substr(
+      prefix.size(), name.size() - prefix.size() - extension.size());
+  return mac.size() <= kMacDigits && IsHexMac(mac);
 }
 
 TNameRule THandledDeviceFiles::RuleOf(const std::string& path) const {

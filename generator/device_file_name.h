@@ -44,6 +44,13 @@ TDeviceFileFolder DeviceFileFolderOf(const TGenerationSettings& settings);
 // file name.
 std::string_view MacAddressOfName(std::string_view name, std::string_view namePrefix);
 
+// Whether `path` may be the device file of an entry of `settings`, whatever
+// the list holds: it stands in their folder (the same on disk, or by name)
+// and its name is the prefix, a MAC address of up to 12 hexadecimal digits
+// (a block list's MACID line may give fewer, a block before the first MACID
+// line none) and ".dat", as that folder compares names. Nothing is read.
+bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& path);
+
 // The device files a run is done with (written, replaced or compared), so
 // that an entry naming one of them again, however the list spells its MAC
 // address, finds it existing. Takes the run's device file paths

@@ -83,6 +83,12 @@ class TDeviceFileStore {
   // 0666 and kAnyGroup until set. The run sets them from the MAC list for
   // plain files.
   virtual void SetFilePermissions(unsigned /*permissions*/, long /*group*/) {}
+  // The most a file replaced from now on may keep of the old one's
+  // permission bits, and the group its group bits are for
+  // (platform/replace_file.h); unlimited until set. The run sets them for
+  // plain files to what a new one gets, so that a plain file that replaces
+  // an encrypted one is never more open than the list allows.
+  virtual void LimitReplacements(unsigned /*permissions*/, long /*group*/) {}
   // Brings every file published so far onto stable storage. 0, or the
   // system's error number when some may not be there (EIO).
   virtual int Sync() { return 0; }

@@ -26,7 +26,9 @@ constexpr std::string_view kLineTooLong = "Line too long !!!";
 // its read and write bits and its group (or, where the process may not give
 // that group, no group bits). A list from standard input (whatever stands
 // behind it) or one that is no regular file, a pipe, gives 0600. Encrypted
-// ones get 0666; the umask applies to both.
+// ones get 0666; the umask applies to both. A plain file that replaces an
+// older one (an encrypted one, say, 0644) keeps no bit the list's lack, nor
+// group bits for another group than the list's.
 void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineReader& list,
                          TDeviceFileStore& store) {
   unsigned permissions = 0;
@@ -34,8 +36,10 @@ void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineRea
     store.SetFilePermissions(0666, kAnyGroup);
   } else if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) {
     store.SetFilePermissions(0600, kAnyGroup);
+    store.LimitReplacements(0600, kAnyGroup);
   } else {
     store.SetFilePermissions(permissions & 0666, list.Group());
+    store.LimitReplacements(permissions & 0666, list.Group());
   }
 }
 

@@ -22,6 +22,8 @@
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
 // may not give that group), and 0600 when the list is no regular file (a pipe).
+// A plain file that replaces an older one (--update) keeps only the old bits
+// that the list has too, and group bits only where its group is the list's.
 //
 // The log is for people. Beside it the run tells an optional observer what
 // happened, as facts: one event per line it acted on and per input it could

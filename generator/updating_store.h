@@ -5,8 +5,9 @@
 //   a regular file, same bytes    left as it is (same inode, same
 //                                 modification time)               wsUnchanged
 //   a regular file, other bytes   replaced whole, keeping its mode
-//                                 bits, group where it may, ACL
-//                                 and other extended attributes
+//                                 bits (within LimitReplacements),
+//                                 group where it may, ACL and
+//                                 other extended attributes
 //                                 (platform/replace_file.h)        wsUpdated
 //   anything else: a folder, a symbolic link, a device, a file it
 //   may not read, another user's file, or a file this run has written
@@ -34,6 +35,7 @@
 #include <string_view>
 
 #include "generator/device_file_store.h"
+#include "platform/replace_file.h"
 
 namespace tollvane {
 
@@ -51,6 +53,9 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   void SetFilePermissions(unsigned permissions, long group) override {
     disk_.SetFilePermissions(permissions, group);
   }
+  void LimitReplacements(unsigned permissions, long group) override {
+    limit_ = {permissions, group};
+  }
   int Sync() override { return disk_.Sync(); }
 
  private:
@@ -60,6 +65,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   bool dryRun_;
   TDiskDeviceFileStore disk_;
   THandledDeviceFiles handled_;  // written, replaced or compared in this run
+  TReplacementLimit limit_;
 };
 
 }  // namespace tollvane

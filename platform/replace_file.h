@@ -29,9 +29,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/file_sync.h"
 
 namespace tollvane {
+
+// The most a replacement may be open, beyond the old file's bits: what a new
+// file of the same kind would get. The permission bits are those of the old
+// file that `Permissions` holds too; with a `Group`, a replacement whose
+// group is another gets no group permission bits, for the group bits meant
+// that group. Unlimited by default. (Windows, without permission bits,
+// ignores it.)
+struct TReplacementLimit {
+  unsigned Permissions = 07777;
+  long Group = kAnyGroup;
+};
 
 // Replaces the regular file at `path` by one holding exactly `bytes`.
 // 0 on success; ENOENT when nothing stands at `path` (nothing is created);
@@ -41,8 +53,9 @@ namespace tollvane {
 // the name while the new file is written; otherwise the system's error
 // number, with the old file unchanged and no temporary file left (or, when
 // only the sync of the folder after the rename failed, with the new file in
-// place).
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone);
+// place). The replacement's permission bits are cut to `limit`.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone,
+                          const TReplacementLimit& limit = {});
 
 // For tests: `hook` (nullptr: none) is called with the path once the new file
 // is complete, just before the last look at the name, so that a test can put

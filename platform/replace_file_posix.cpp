@@ -112,16 +112,19 @@ int CopyExtendedAttributes(const TOldFile& old, int fd) {
 }
 
 // Gives `fd` the group of `old` where allowed, its extended attributes, then
-// its permission bits, less the group's when the group could not be kept.
-// Owner and group go first: a change of owner clears attributes such as
-// file capabilities.
-int TakeOverAttributes(int fd, const TOldFile& old) {
+// its permission bits within `limit`, less the group's when the group could
+// not be kept. Owner and group go first: a change of owner clears attributes
+// such as file capabilities.
+int TakeOverAttributes(int fd, const TOldFile& old, const TReplacementLimit& limit) {
   if (::fchown(fd, static_cast<uid_t>(-1), old.Info.st_gid) != 0 && errno != EPERM) return errno;
   if (const int error = CopyExtendedAttributes(old, fd)) return error;
   struct stat now;
   if (::fstat(fd, &now) != 0) return errno;
-  mode_t permissions = old.Info.st_mode & 0777;
+  mode_t permissions = old.Info.st_mode & 0777 & limit.Permissions;
   if (now.st_gid != old.Info.st_gid) permissions &= ~mode_t{070};
+  if (limit.Group != kAnyGroup && now.st_gid != static_cast<gid_t>(limit.Group)) {
+    permissions &= ~mode_t{070};
+  }
   return ::fchmod(fd, permissions) == 0 ? 0 : errno;
 }
 
@@ -129,7 +132,8 @@ int TakeOverAttributes(int fd, const TOldFile& old) {
 
 void SetBeforeLastLookForTesting(void (*hook)(const std::string& path)) { beforeLastLook = hook; }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync) {
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync,
+                          const TReplacementLimit& limit) {
   TOldFile old;
   if (const int error = OpenOldFile(path, old)) return error;
 
@@ -138,7 +142,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSync
   TFileHandle file = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
   if (error != 0) return error;
   error = WriteAll(file.Get(), bytes);
-  if (error == 0) error = TakeOverAttributes(file.Get(), old);
+  if (error == 0) error = TakeOverAttributes(file.Get(), old, limit);
   if (error == 0 && sync != smNone) error = SyncFile(file.Get());
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0 && beforeLastLook != nullptr) beforeLastLook(path);

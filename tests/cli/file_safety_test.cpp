@@ -142,6 +142,49 @@ TEST_F(FileSafetyTest, DeviceFileModesFollowTheListForPlainFiles) {
   EXPECT_EQ(ModeOf(dir.File("out/0004F2A1B2C3.dat")), 0600u);
 }
 
+// A plain file that replaces an older one is never more open than a new plain
+// file: it keeps only the old bits that the list has too. Encrypted ones keep
+// the old bits, as before.
+TEST_F(FileSafetyTest, APlainReplacementIsNoMoreOpenThanTheList) {
+  const TUmask umask(022);
+  const struct {
+    std::string name;
+    std::string first, then;  // the methods of the roll-out and of its update
+    unsigned old, list, after;
+  } cases[] = {
+      {"des 0644 to plain, a 0600 list", "des", "none", 0644, 0600, 0600},
+      {"rc4 0664 to plain, a 0640 list", "rc4", "none", 0664, 0640, 0640},
+      {"des 0600 to plain, a 0644 list", "des", "none", 0600, 0644, 0600},
+      {"plain 0644 to plain, a 0600 list", "none", "none", 0644, 0600, 0600},
+      {"an execute bit of the old file", "des", "none", 0750, 0640, 0640},
+      {"plain 0644 to des, a 0600 list", "none", "des", 0644, 0600, 0644},
+      {"des 0604 to rc4, a 0600 list", "des", "rc4", 0604, 0600, 0604},
+  };
+  const std::string device = dir.File("out/0004F2A1B2C3.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.File("out"));
+    fs::create_directory(dir.File("out"));
+    dir.Write("out/std.cfg", "a=1\nph1Realm1Active=1\n");
+    const std::string list = dir.Write("list.txt", kListLine);
+    const auto run = [&](const std::string& method, bool update) {
+      std::vector<std::string> args{"generate", "--template", dir.File("out/std.cfg"),
+                                    "--maclist", list,        "--method",
+                                    method,      "--key-file", dir.File("key")};
+      if (update) args.push_back("--update");
+      return Cli(args);
+    };
+    ASSERT_EQ(run(c.first, false).status, 0);
+    ASSERT_EQ(::chmod(device.c_str(), c.old), 0);
+    ASSERT_EQ(::chmod(list.c_str(), c.list), 0);
+    dir.Write("out/std.cfg", "a=2\nph1Realm1Active=1\n");  // every file changes
+    const TProcessResult r = run(c.then, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(ModeOf(device), c.after);
+  }
+}
+
 // A decrypted file is new and 0600, or replaces one and keeps its bits.
 TEST_F(FileSafetyTest, DecryptedFileModes) {
   const TUmask umask(022);

@@ -260,6 +260,39 @@ TEST_F(OtherUsersTest, NewPlainFilesTakeTheListsGroupOrNoGroupBits) {
   }
 }
 
+// A plain file that replaces an encrypted one keeps group bits only for the
+// list's group: the group of the old file, which it keeps, never reads the
+// passwords that a new plain file would not show it.
+TEST_F(OtherUsersTest, APlainReplacementKeepsGroupBitsOnlyForTheListsGroup) {
+  const struct {
+    std::string name;
+    uid_t admin;
+    gid_t listGroup;
+    gid_t oldGroup;
+    unsigned fileMode;
+  } cases[] = {
+      {"root, the old file of another group", kRoot, kDaemon, kNogroup, 0600},
+      {"root, the old file of the list's group", kRoot, kNogroup, kNogroup, 0640},
+      {"an admin not in the list's group", kDaemon, kNogroup, kDaemon, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.File("out"));
+    const std::string out = Folder("out", 0755, c.admin, c.admin);
+    const std::string list = dir.Write("list.txt", ListLine(1));
+    Chown(list, c.admin, c.listGroup);
+    Chmod(list, 0640);
+    const std::string device = out + "/" + TestMac(1) + ".dat";
+    Chown(dir.Write("out/" + TestMac(1) + ".dat", "old DES bytes"), c.admin, c.oldGroup);
+    Chmod(device, 0644);
+    const TProcessResult r = Cli(c.admin, Update("generate", list, out, "none"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const struct stat st = StatOf(device);
+    EXPECT_EQ(st.st_gid, c.oldGroup);
+    EXPECT_EQ(st.st_mode & 07777, c.fileMode);
+  }
+}
+
 // An existing device file that cannot be read "exists", with its reason on
 // standard error; a folder that cannot be written fails each file. check
 // --update says beforehand exactly what generate --update then says.

@@ -152,6 +152,38 @@ TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {
   EXPECT_FALSE(fs::exists(output));  // never named before it was on disk
 }
 
+// A --log file is synced before it takes its name, and its folder after, once
+// the device files are: what the log says is on disk. A run whose sync failed
+// still names its log, as far as it got; a log whose own sync failed is named
+// too, and the run says why and fails.
+TEST_F(CliSyncTest, TheLogIsSyncedBeforeItsNameAndNamedAlsoWhenASyncFailed) {
+  const std::string log = dir.File("run.log");
+  dir.Write("list.txt", "bad line\n" + Phone(1, "pw").ListLine());
+  const std::string rejected = LogLine(1, " >>> bad line\n\r\n");
+  EXPECT_EQ(SyncCalls(Generate({"--log", log})),
+            (std::vector<std::string>{"syncfs", "done", "fsync", "fsync"}));
+  EXPECT_EQ(ReadFile(log), rejected + kDone);
+  fs::remove(dir.File(TestMac(1) + ".dat"));
+  EXPECT_EQ(SyncCalls(Generate({"--log", log, "--no-sync"})), (std::vector<std::string>{"done"}));
+
+  const std::string reason = ErrorText(EIO);
+  fs::remove(dir.File(TestMac(1) + ".dat"));
+  dir.Write("run.log", "an older log");
+  TProcessResult run =
+      Strace({"-o", "/dev/null", "-e", "inject=syncfs:error=EIO"}, Generate({"--log", log}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tollvane-cli: " + dir.Path().string() +
+                         "/: cannot sync the device files to disk: " + reason + "\n");
+  EXPECT_EQ(ReadFile(log), rejected);  // no "# Done ! "
+
+  fs::remove(dir.File(TestMac(1) + ".dat"));
+  dir.Write("run.log", "an older log");
+  run = Strace({"-o", "/dev/null", "-e", "inject=fsync:error=EIO"}, Generate({"--log", log}));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "tollvane-cli: " + log + ": cannot write the log: " + reason + "\n");
+  EXPECT_EQ(ReadFile(log), rejected + kDone);
+}
+
 // Worker threads write the device files and the run gives them their names in
 // list order: the links come in the order of the list, and the second listing
 // of a telephone gets none. Plain and RC4 runs do not look for a file before

@@ -32,7 +32,7 @@ std::string Quoted(std::string_view bytes, bool& valid) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {  // C0, DEL and C1: a terminal obeys them
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];

@@ -150,6 +150,23 @@ TEST_F(JsonResultTest, BytesThatAreNotUtf8AreEscapedNeverDropped) {
   EXPECT_TRUE(fs::exists(testing::Utf8Path(path)));
 }
 
+// No control character goes out as it is, C1 (CSI U+009B, OSC U+009D) no more
+// than C0 and DEL: a parser reads the same text either way, a terminal does not.
+TEST_F(JsonResultTest, ControlCharactersAreEscapedAlways) {
+  const std::string line =
+      "a\xC2\x9B"
+      "2J b\xC2\x9D"
+      "0;t\x07 c\x1b[m\x7f d\xC2\xA0\n";
+  dir.Write("list.txt", line);
+  const TProcessResult r = Cli(Args("check", "list.txt", "none", {"--json"}));
+  EXPECT_EQ(r.status, 1);
+  const std::size_t at = r.out.find("\"detail\": ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(at, r.out.find('}', at) - at),
+            "\"detail\": \"a\\u009b2J b\\u009d0;t\\u0007 c\\u001b[m\\u007f d\xC2\xA0\\n\"");
+  EXPECT_EQ(json::parse(r.out)["entries"][0]["detail"], line);
+}
+
 // 0 for nothing changed, 3 for files changed and nothing else said; every
 // other status as without the option.
 TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {

@@ -73,6 +73,8 @@ constexpr const char* kCheckStatuses =
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"
     "  0   done\n"
+    "  1   done, but the RC4 text does not end in CR LF as padding does: cut short\n"
+    "      (or a wrong key)\n"
     "  2   the input or the output failed (also its sync to disk), the key was\n"
     "      wrong, or the file is in no valid format\n"
     "  64  a usage error\n"

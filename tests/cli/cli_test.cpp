@@ -182,6 +182,43 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
   EXPECT_NE(r.err.find("Wrong key"), std::string::npos);
 }
 
+// An RC4 file cut at a whole block decrypts, but its text does not end in the
+// CR LF of padding: said, with status 1, the bytes written all the same. A
+// cut right behind a line end is not seen.
+TEST_F(CliTest, DecryptSaysThatAnRC4TextLooksCutShort) {
+  dir.Write("key.txt", kTestKey + "\n");
+  auto args = Generate("generate", "BLOCKLIST.TXT", "rc4");
+  args.insert(args.end(), {"--key-file", dir.File("key.txt")});
+  ASSERT_EQ(Cli(args).status, 0);
+  const std::string file = ReadFile(dir.File("0004F2C0FFEE.dat"));
+  const auto decrypt = [&](const std::string& bytes) {
+    dir.Write("cut.dat", bytes);
+    std::filesystem::remove(dir.File("out.txt"));
+    return Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("key.txt"), "-o",
+                dir.File("out.txt"), dir.File("cut.dat")});
+  };
+  ASSERT_EQ(decrypt(file).status, 0);
+  const std::string text = ReadFile(dir.File("out.txt"));
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  int cuts = 0;
+  for (std::size_t kept = 8; kept < text.size(); kept += 8) {
+    const TProcessResult r = decrypt(file.substr(0, 4 + kept));
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(ReadFile(dir.File("out.txt")), text.substr(0, kept));
+    if (text.substr(0, kept).ends_with("\r\n")) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    ++cuts;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tollvane-cli: " + dir.File("cut.dat") +
+                         ": cut short or wrong key: the text does not end in CR LF, as its "
+                         "padding does (written all the same)\n");
+  }
+  EXPECT_GT(cuts, 10);
+}
+
 TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() / "config/tollvane");
   dir.Write("config/tollvane/tollvane.conf",

@@ -94,8 +94,9 @@ constexpr const char* kImportStatuses =
     "  1   with --skip-bad-rows: the list was written without the rows refused\n"
     "  64  a usage error\n"
     "  65  the CSV cannot be taken as it stands: rows were refused (standard error\n"
-    "      names each row and column), or it has no header naming a MAC address\n"
-    "      and a password column; nothing was written\n"
+    "      names each row and column), it has no header naming a MAC address and a\n"
+    "      password column, a quote is never closed, or it is larger than 16 MiB;\n"
+    "      nothing was written\n"
     "  74  the CSV could not be read, or the list not written (it exists and\n"
     "      --force is not given, or the system's reason)";
 

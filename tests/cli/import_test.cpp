@@ -3,6 +3,7 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -108,6 +109,32 @@ TEST_F(CliImportTest, RefusedRowsWriteNothing) {
             "tollvane-cli: rooms.csv: column A (Room) not used\n"
             "tollvane-cli: rooms.csv: row 1: no column for the MAC address (MAC, MAC "
             "address)\n");
+}
+
+// A display name with a stray quote in row 3 of a thousand rows: the quote
+// takes every row after it, so the CSV as a whole is refused, never left out
+// as one row by --skip-bad-rows.
+TEST_F(CliImportTest, AQuoteNeverClosedRefusesTheWholeCsv) {
+  std::string csv = "MAC,Display name,Password\n0004F2000001,Desk,p\n0004F2000002,\"Smith, J.,p\n";
+  for (int row = 4; row <= 1000; ++row) {
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "0004F2%06d", row);
+    csv += std::string(mac) + ",Desk " + std::to_string(row) + ",p\n";
+  }
+  dir.Write("stray.csv", csv);
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{}, std::vector<std::string>{"--skip-bad-rows"}}) {
+    std::vector<std::string> args{"import", "--csv", "stray.csv", "-o", "list.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    const TProcessResult r = Run(args);
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tollvane-cli: stray.csv: row 3, column B (Display name): opens a quote that is "
+              "never closed, which takes rows 3 to the end into one value: nothing can be "
+              "taken\n");
+    EXPECT_FALSE(fs::exists(dir.File("list.txt")));
+  }
 }
 
 // Standard input and output; a new file is private, an existing one replaced

@@ -19,9 +19,12 @@
 // system's), "too-long" (with "limit" and "reason"); a rejected line has the
 // outcome "rejected" and the log's detail text ("aborted": true when it ended
 // the run). "changed" is true when a device file was (check: would be)
-// written or updated. "status" is the exit status. When the files written
-// could not be synced to disk, "sync_failure": {"folder": ..., "reason": ...}
-// comes before "completed" (false then).
+// written or updated. "status" is the exit status. When a Ctrl-Z ended the
+// text of the template or the list before other text, "cut_at_ctrl_z":
+// [{"input": "template", "path": ..., "ctrl_z_byte": 100, "bytes_ignored":
+// 2841}] follows "inputs" (the byte counted from 1, all the bytes after it).
+// When the files written could not be synced to disk, "sync_failure": {"folder": ..., "reason":
+// ...} comes before "completed" (false then).
 //
 // The document is valid UTF-8, and holds no control character as it is: LF,
 // CR and TAB are written as \n, \r and \t, the other C0 controls, DEL and the
@@ -59,6 +62,7 @@ class TJsonReport {
   std::FILE* out_;
   bool firstEntry_ = true;
   std::string inputs_;  // at most the template and the list
+  std::string cuts_;    // the same
   std::string syncFailure_;
 };
 

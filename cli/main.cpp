@@ -52,7 +52,8 @@ constexpr const char* kGenerateStatuses =
     "      read, a bad MAC address in a block list aborted it, a DES device file\n"
     "      could not be created, or the files written could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
-    "      nothing else was logged (0 then means nothing changed)\n"
+    "      nothing else was logged (0 then means nothing changed); 1 where a\n"
+    "      Ctrl-Z cut the template or the list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -65,7 +66,8 @@ constexpr const char* kCheckStatuses =
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
     "  3   with --detailed-exitcodes: device files would be written or updated and\n"
-    "      nothing else would be logged\n"
+    "      nothing else would be logged; 1 where a Ctrl-Z cut the template or the\n"
+    "      list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";

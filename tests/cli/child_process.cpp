@@ -38,9 +38,11 @@ TChild StartChild(const std::string& program, const std::vector<std::string>& ar
 
 TChildResult WaitChild(const TChild& child) {
   int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   TChildResult result;
+  result.peakKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadFile(child.outPath);

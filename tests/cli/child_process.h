@@ -28,6 +28,7 @@ struct TChildResult {
   int signal = 0;   // the signal that ended it, or 0
   std::string out;
   std::string err;
+  long peakKiB = 0;  // its own peak memory, in KiB
 };
 
 // Waits for `child` to end and reads what it wrote.

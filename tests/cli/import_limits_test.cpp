@@ -20,7 +20,7 @@ using namespace testing;
 
 class ImportLimitsTest : public TCliTest {
  protected:
-  // Runs import on `csv` in the scratch folder, measured: its peak memory in KiB.
+  // Runs import on `csv` in the scratch folder, its own peak memory measured.
   TChildResult Import(const std::string& csv, const std::function<bool()>& beforeExec) {
     const TChild child = StartChild(
         kCli, {"import", "--csv", csv, "-o", dir.File("list.txt"), "--force", "--no-sync"},
@@ -59,8 +59,9 @@ TEST_F(ImportLimitsTest, AnEndlessOrLargerInputIsRefusedAfterTheLimit) {
 // value costs nothing beyond the file's own bytes.
 TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   const std::string small = WriteCsv("small.csv", "MAC,Password\n0004F2A1B2C3,p", ',', 4096, "\n");
-  ASSERT_EQ(Import(small, KeepLittleFreedMemory).status, 0);
-  const long before = LargestChildPeakKiB();
+  const TChildResult base = Import(small, KeepLittleFreedMemory);
+  ASSERT_EQ(base.status, 0);
+  const long file = static_cast<long>(kMaxCsvBytes >> 10);
 
   const std::string cells =
       WriteCsv("cells.csv", "MAC,Password\n0004F2A1B2C3,p", ',', kMaxCsvBytes, "\n");
@@ -69,15 +70,16 @@ TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   EXPECT_EQ(ReadFile(dir.File("list.txt")),
             "# MAC address, display name, user name, register name, password[, second "
             "account]\n0004F2A1B2C3,,,,p\n");
+  EXPECT_LT(row.peakKiB - base.peakKiB, 3 * file) << base.peakKiB << " KiB, then " << row.peakKiB;
+
   const std::string header = WriteCsv("header.csv", "MAC,Password", ',', kMaxCsvBytes, "\n");
   const TChildResult columns = Import(header, KeepLittleFreedMemory);
   EXPECT_EQ(columns.status, 65);
   EXPECT_EQ(columns.err, "tollvane-cli: " + header +
                              ": row 1: has more than 16384 columns, more than a spreadsheet "
                              "holds\n");
-  const long peak = LargestChildPeakKiB();
-  const long file = static_cast<long>(kMaxCsvBytes >> 10);
-  EXPECT_LT(peak - before, 3 * file) << before << " KiB, then " << peak << " KiB";
+  EXPECT_LT(columns.peakKiB - base.peakKiB, 3 * file)
+      << base.peakKiB << " KiB, then " << columns.peakKiB;
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ namespace {
 
 // The padded text of the device file `input` ("-": standard input), which must
 // otherwise be a regular file (a FIFO is not waited on); the bytes are read
-// only up to the size of the largest device file of the method.
+// only up to the size of the largest device file of the method. `warning`
+// says why a text decrypted looks cut short (TDeviceFile::EndsAsPadded).
 std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method,
-                              std::string_view keyText) {
+                              std::string_view keyText, std::string& warning) {
   const std::string name = input == "-" ? "standard input" : input;
   int error = 0;
   const TFileHandle file =
@@ -35,6 +36,7 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
     throw EStreamError(ErrorText(error), error, name);
   }
   if (decoded != dfOk) throw ECipherException(TDeviceFile::Describe(decoded, method));
+  if (!TDeviceFile::EndsAsPadded(method, bytes)) warning = MethodRow(method).BadEndingText;
   return bytes;
 }
 
@@ -43,7 +45,7 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
 // text, padded and encrypted, exactly as generate writes it. The text is read
 // only up to the most the method takes.
 std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
-                             std::string_view keyText) {
+                             std::string_view keyText, std::string& /*warning*/) {
   const std::string name = input == "-" ? "standard input" : input;
   const TMethodRow& row = MethodRow(method);
   const std::size_t limit = row.TextLimit - row.TextHeader.size();
@@ -64,21 +66,24 @@ std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
 }
 
 // Reads the key, turns the input into the output with `transform`, and writes
-// it: all or nothing, never over an existing file without --force.
+// it: all or nothing, never over an existing file without --force. A warning
+// of `transform` is said once the output is written, with status 1.
 int RunCipherCommand(const TDecryptOptions& options,
                      std::string (*transform)(const std::string&, TEncryptionMethod,
-                                              std::string_view)) {
+                                              std::string_view, std::string&)) {
   const std::string keyText = ReadKeyText(options.KeyFile);
   WarnIfWeakKey(keyText, options.Method);
   if (OutputBlocked(options.Output, options.Force)) {
     PrintFailure(options.Output, kOutputExists);
     return kExitFailed;
   }
+  const std::string name = options.Input == "-" ? "standard input" : options.Input;
   std::string bytes;
+  std::string warning;
   try {
-    bytes = transform(options.Input, options.Method, keyText);
+    bytes = transform(options.Input, options.Method, keyText, warning);
   } catch (const Exception& e) {
-    PrintException(e, options.Input == "-" ? "standard input" : options.Input);
+    PrintException(e, name);
     return kExitFailed;
   }
   try {
@@ -87,7 +92,9 @@ int RunCipherCommand(const TDecryptOptions& options,
     PrintException(e, options.Output);
     return kExitFailed;
   }
-  return kExitClean;
+  if (warning.empty()) return kExitClean;
+  PrintFailure(name, warning + " (written all the same)");
+  return kExitMessages;
 }
 
 }  // namespace

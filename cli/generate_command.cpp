@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -35,6 +36,28 @@ int ExitStatusOf(const TGenerationSummary& summary) {
 // "1 file", "2 files".
 std::string Count(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// 2841 as "2,841".
+std::string Grouped(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// "the text ends at the Ctrl-Z at byte 100; 2,841 bytes after it are ignored".
+std::string CutText(const TCtrlZCut& cut) {
+  return "the text ends at the Ctrl-Z at byte " + Grouped(cut.At) + "; " + Grouped(cut.Ignored) +
+         (cut.Ignored == 1 ? " byte after it is ignored" : " bytes after it are ignored");
+}
+
+// An input as standard error names it: the list from standard input as that.
+std::string InputName(std::string_view path) {
+  return path == "-" ? "standard input" : std::string(path);
 }
 
 void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
@@ -141,6 +164,20 @@ class TCommandObserver final : public TGenerationObserver {
       case reSyncFailed:
         PrintFailure(event.Path.empty() ? "." : event.Path,
                      "cannot sync the device files to disk: " + ErrorText(event.Error));
+        break;
+      case reTemplateCut:
+      case reMacListCut:
+        PrintFailure(InputName(event.Path), CutText(event.Cut));
+        break;
+      case reLineHeldCR:
+        PrintFailure(InputName(event.Path), "line " + std::to_string(event.LineNumber) +
+                                                " holds a CR (0x0D) that ends no line, which "
+                                                "is dropped");
+        break;
+      case reLineHeldNul:
+        PrintFailure(InputName(event.Path), "line " + std::to_string(event.LineNumber) +
+                                                " holds a NUL byte (0x00), which is taken as it "
+                                                "stands");
         break;
       default:
         break;
@@ -266,6 +303,11 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   }
   const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
+  // A Ctrl-Z that cut an input is no log message, but a script that asks
+  // for detail hears of it.
+  if (options.DetailedExitCodes && status == kExitClean && result->InputsCut > 0) {
+    status = kExitMessages;
+  }
   if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
   if (json && !json->Finish(result ? &*result : nullptr, changed, status)) {
     PrintFailure("standard output", "cannot write the result: " + ErrorText(errno));

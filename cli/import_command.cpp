@@ -1,8 +1,9 @@
 // import: a spreadsheet's CSV export to a comma-format MAC list
 // (generator/mac_list_import.h), all or nothing unless told to leave out the
 // rows that the list cannot carry.
-#include <set>
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -17,16 +18,18 @@ namespace tollvane::cli {
 namespace {
 
 // The CSV in `input` ("-": standard input), which must otherwise be a regular
-// file (a FIFO is not waited on). Throws EStreamError naming it.
-std::string ReadCsv(const std::string& input, const std::string& name) {
+// file (a FIFO is not waited on), of at most kMaxCsvBytes: false when it holds
+// more, of which no more than one byte beyond is read. Throws EStreamError
+// naming it.
+bool ReadCsv(const std::string& input, const std::string& name, std::string& csv) {
   int error = 0;
   const TFileHandle file =
       input == "-" ? OpenStandardInput(error) : OpenRegularFileForReading(input, error);
   if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, name);
-  std::string csv;
-  error = ReadToEnd(file.Get(), csv);
+  error = ReadToEnd(file.Get(), csv, kMaxCsvBytes);
+  if (error == EFBIG) return false;
   if (error != 0) throw EStreamError(ErrorText(error), error, name);
-  return csv;
+  return true;
 }
 
 // "row 7, column C (User name): reason", "row 7: reason", or the reason alone.
@@ -41,6 +44,23 @@ std::string RowsText(std::size_t rows) {
   return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
+// Says on standard error what the import finds, as it goes.
+class TImportMessages final : public TImportObserver {
+ public:
+  explicit TImportMessages(const std::string& name) : name_(name) {}
+  void OnIgnoredColumns(const std::vector<std::string>& ignored) override {
+    std::string columns;
+    for (const std::string& column : ignored) columns += (columns.empty() ? "" : ", ") + column;
+    PrintFailure(name_, (ignored.size() == 1 ? "column " : "columns ") + columns + " not used");
+  }
+  void OnRefusal(const TImportRefusal& refusal) override {
+    PrintFailure(name_, RefusalText(refusal));
+  }
+
+ private:
+  const std::string& name_;
+};
+
 }  // namespace
 
 int RunImport(const TImportOptions& options) {
@@ -49,40 +69,34 @@ int RunImport(const TImportOptions& options) {
     PrintFailure(options.Output, kOutputExists);
     return kExitWriteFailed;
   }
-  TImportResult result;
+  std::string csv;
   try {
-    result = ImportMacList(ReadCsv(options.Csv, name));
+    if (!ReadCsv(options.Csv, name, csv)) {
+      PrintFailure(name, "larger than " + std::to_string(kMaxCsvBytes >> 20) +
+                             " MiB, the most a CSV may hold; nothing written");
+      return kExitDataError;
+    }
   } catch (const Exception& e) {
     PrintException(e, name);
     return kExitWriteFailed;
   }
-  if (!result.IgnoredColumns.empty()) {
-    std::string columns;
-    for (const std::string& column : result.IgnoredColumns) {
-      columns += (columns.empty() ? "" : ", ") + column;
-    }
-    PrintFailure(
-        name, (result.IgnoredColumns.size() == 1 ? "column " : "columns ") + columns + " not used");
-  }
-  std::set<int> refusedRows;
-  for (const TImportRefusal& refusal : result.Refusals) {
-    PrintFailure(name, RefusalText(refusal));
-    refusedRows.insert(refusal.Row);
-  }
+  TImportMessages messages(name);
+  const TImportResult result = ImportMacList(csv, messages);
   if (!result.Usable) return kExitDataError;
-  if (!refusedRows.empty() && !options.SkipBadRows) {
-    PrintFailure(name, RowsText(refusedRows.size()) +
+  const std::size_t refusedRows = static_cast<std::size_t>(result.RowsRefused);
+  if (refusedRows > 0 && !options.SkipBadRows) {
+    PrintFailure(name, RowsText(refusedRows) +
                            " refused; nothing written (--skip-bad-rows writes the others)");
     return kExitDataError;
   }
-  if (!refusedRows.empty()) PrintFailure(name, RowsText(refusedRows.size()) + " refused, left out");
+  if (refusedRows > 0) PrintFailure(name, RowsText(refusedRows) + " refused, left out");
   try {
     WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitWriteFailed;
   }
-  return refusedRows.empty() ? kExitClean : kExitMessages;
+  return refusedRows == 0 ? kExitClean : kExitMessages;
 }
 
 }  // namespace tollvane::cli

@@ -32,7 +32,7 @@ std::string Quoted(std::string_view bytes, bool& valid) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {  // C0, DEL and C1: a terminal obeys them
       out += "\\u00";
       out += kHex[c >> 4];
       out += kHex[c & 15];
@@ -81,6 +81,10 @@ const char* OutcomeOf(TRunEventKind kind) {
     case reTemplateUnreadable:
     case reMacListUnreadable:
     case reSyncFailed:
+    case reTemplateCut:
+    case reMacListCut:
+    case reLineHeldCR:
+    case reLineHeldNul:
       break;
   }
   return "";
@@ -119,6 +123,15 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
                    JsonTextField("reason", ErrorText(event.Error)) + "}";
     return;
   }
+  if (event.Kind == reLineHeldCR || event.Kind == reLineHeldNul) return;  // said on standard error
+  if (event.Kind == reTemplateCut || event.Kind == reMacListCut) {
+    cuts_ += std::string(cuts_.empty() ? "" : ", ") + "{\"input\": \"" +
+             (event.Kind == reTemplateCut ? "template" : "maclist") + "\", " +
+             JsonTextField("path", event.Path) +
+             ", \"ctrl_z_byte\": " + std::to_string(event.Cut.At) +
+             ", \"bytes_ignored\": " + std::to_string(event.Cut.Ignored) + "}";
+    return;
+  }
   if (event.Kind == reTemplateUnreadable || event.Kind == reMacListUnreadable) {
     inputs_ += std::string(inputs_.empty() ? "" : ", ") + "{\"input\": \"" +
                (event.Kind == reTemplateUnreadable ? "template" : "maclist") + "\", " +
@@ -148,6 +161,7 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
 
 bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
   std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ + "]";
+  if (!cuts_.empty()) tail += ",\n \"cut_at_ctrl_z\": [" + cuts_ + "]";
   if (!syncFailure_.empty()) tail += ",\n \"sync_failure\": " + syncFailure_;
   tail += std::string(",\n \"completed\": ") +
           (summary != nullptr && summary->Completed ? "true" : "false");

@@ -19,13 +19,19 @@
 // system's), "too-long" (with "limit" and "reason"); a rejected line has the
 // outcome "rejected" and the log's detail text ("aborted": true when it ended
 // the run). "changed" is true when a device file was (check: would be)
-// written or updated. "status" is the exit status. When the files written
-// could not be synced to disk, "sync_failure": {"folder": ..., "reason": ...}
-// comes before "completed" (false then).
+// written or updated. "status" is the exit status. When a Ctrl-Z ended the
+// text of the template or the list before other text, "cut_at_ctrl_z":
+// [{"input": "template", "path": ..., "ctrl_z_byte": 100, "bytes_ignored":
+// 2841}] follows "inputs" (the byte counted from 1, all the bytes after it).
+// When the files written could not be synced to disk, "sync_failure":
+// {"folder": ..., "reason": ...} comes before "completed" (false then).
 //
-// The document is valid UTF-8. A text (MAC address, path, detail, reason)
-// whose bytes are not valid UTF-8 shows each such byte as U+FFFD, and the
-// exact bytes follow in a field of the same name ending in "_hex": two
+// The document is valid UTF-8, and holds no control character as it is: LF,
+// CR and TAB are written as \n, \r and \t, the other C0 controls, DEL and the
+// C1 controls (U+0080 to U+009F) as \u0000 to \u009f, so that a document
+// shown on a terminal cannot command it. A text (MAC address, path, detail,
+// reason) whose bytes are not valid UTF-8 shows each such byte as U+FFFD, and
+// the exact bytes follow in a field of the same name ending in "_hex": two
 // lower-case hexadecimal digits a byte ("path_hex": "2f746d702fe92e646174").
 #pragma once
 
@@ -56,6 +62,7 @@ class TJsonReport {
   std::FILE* out_;
   bool firstEntry_ = true;
   std::string inputs_;  // at most the template and the list
+  std::string cuts_;    // the same
   std::string syncFailure_;
 };
 

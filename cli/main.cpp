@@ -52,7 +52,8 @@ constexpr const char* kGenerateStatuses =
     "      read, a bad MAC address in a block list aborted it, a DES device file\n"
     "      could not be created, or the files written could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
-    "      nothing else was logged (0 then means nothing changed)\n"
+    "      nothing else was logged (0 then means nothing changed); 1 where a\n"
+    "      Ctrl-Z cut the template or the list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -65,7 +66,8 @@ constexpr const char* kCheckStatuses =
     "      read, a bad MAC address in a block list aborted it, or a DES device\n"
     "      file could not be created\n"
     "  3   with --detailed-exitcodes: device files would be written or updated and\n"
-    "      nothing else would be logged\n"
+    "      nothing else would be logged; 1 where a Ctrl-Z cut the template or the\n"
+    "      list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
     "  78  the settings file cannot be used (its path and why, on standard error)";
@@ -73,6 +75,8 @@ constexpr const char* kCheckStatuses =
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"
     "  0   done\n"
+    "  1   done, but the RC4 text does not end in CR LF as padding does: cut short\n"
+    "      (or a wrong key)\n"
     "  2   the input or the output failed (also its sync to disk), the key was\n"
     "      wrong, or the file is in no valid format\n"
     "  64  a usage error\n"
@@ -92,8 +96,9 @@ constexpr const char* kImportStatuses =
     "  1   with --skip-bad-rows: the list was written without the rows refused\n"
     "  64  a usage error\n"
     "  65  the CSV cannot be taken as it stands: rows were refused (standard error\n"
-    "      names each row and column), or it has no header naming a MAC address\n"
-    "      and a password column; nothing was written\n"
+    "      names each row and column), it has no header naming a MAC address and a\n"
+    "      password column, a quote is never closed, or it is larger than 16 MiB;\n"
+    "      nothing was written\n"
     "  74  the CSV could not be read, or the list not written (it exists and\n"
     "      --force is not given, or the system's reason)";
 

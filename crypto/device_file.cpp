@@ -88,6 +88,7 @@ std::span<const TMethodRow> EncryptionMethods() {
        .NotThisMethodText = "Invalid file format: not a DES device file (it begins with \"$EN4\")",
        .WrongKeyText = "Invalid file format: wrong key, or a damaged closing block",
        .TruncatedText = "Invalid file format: cut short (not a whole number of 8-byte blocks)",
+       .BadEndingText = "",
        .EncryptPadded = EncryptPaddedDES,
        .Decode = DecodeDES},
       {.Method = emRC4,
@@ -102,6 +103,8 @@ std::span<const TMethodRow> EncryptionMethods() {
        .WrongKeyText = "Wrong key, or not a device file: the text does not begin with \"$TXT\"",
        .TruncatedText =
            "Invalid file format: cut short (the RC4 text is not a whole number of 8-byte blocks)",
+       .BadEndingText =
+           "cut short or wrong key: the text does not end in CR LF, as its padding does",
        .EncryptPadded = EncryptPaddedRC4,
        .Decode = DecodeRC4},
       {.Method = emNone,
@@ -115,6 +118,7 @@ std::span<const TMethodRow> EncryptionMethods() {
        .NotThisMethodText = "",
        .WrongKeyText = "",
        .TruncatedText = "",
+       .BadEndingText = "",
        .EncryptPadded = nullptr,
        .Decode = nullptr},
   };
@@ -156,6 +160,13 @@ TDeviceFileError TDeviceFile::Decode(TEncryptionMethod method, std::string& byte
                                      std::string_view keyText) {
   const TMethodRow& row = MethodRow(method);
   return row.HasCipher() ? row.Decode(bytes, keyText) : dfOk;
+}
+
+bool TDeviceFile::EndsAsPadded(TEncryptionMethod method, std::string_view padded) {
+  const TMethodRow& row = MethodRow(method);
+  if (row.BadEndingText.empty()) return true;
+  if (row.PaddedCut != 0 && padded.size() >= row.PaddedCut) return true;
+  return padded.ends_with("\r\n");
 }
 
 std::string TDeviceFile::Describe(TDeviceFileError error, TEncryptionMethod method) {

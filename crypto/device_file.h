@@ -20,7 +20,8 @@
 // method or of no device format, a wrong key (through the closing block of a
 // DES file and the "$TXT" line of an RC4 file), a file cut short, a file larger
 // than any device file. What it cannot: a change in the middle of a file of
-// the right size, which decrypts to other text without a sign.
+// the right size, which decrypts to other text without a sign. An RC4 file cut
+// at a whole block decodes too; EndsAsPadded then gives the sign of it.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,9 @@ struct TMethodRow {
   std::string_view NotThisMethodText;
   std::string_view WrongKeyText;
   std::string_view TruncatedText;
+  // The sentence for a decoded text that does not end as padding does
+  // (EndsAsPadded); empty where a cut shows otherwise (DES: its closing block).
+  std::string_view BadEndingText;
   // The format both ways, as TDeviceFile says; none for emNone.
   void (*EncryptPadded)(std::string& text, std::string_view keyText);
   TDeviceFileError (*Decode)(std::string& bytes, std::string_view keyText);
@@ -104,6 +108,16 @@ class TDeviceFile {
 
   // A sentence on a decoding error, for people.
   static std::string Describe(TDeviceFileError error, TEncryptionMethod method);
+
+  // False when the decoded text `padded` of a method with a BadEndingText
+  // does not end in CR LF although padding was added or could have been:
+  // padding always ends in CR LF, and only a text of whole blocks gets none,
+  // which ends as the staged text does (in CR LF, unless the template's last
+  // line has none). So a file cut at a whole block is told nearly always,
+  // one whose text still ends in CR LF there is not, and a whole file whose
+  // staged text ends otherwise in whole blocks looks cut: a sign, no proof.
+  // An RC4 text of PaddedCut bytes is never cut short (none is longer).
+  static bool EndsAsPadded(TEncryptionMethod method, std::string_view padded);
 };
 
 }  // namespace tollvane

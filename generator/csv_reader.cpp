@@ -32,43 +32,58 @@ TCsvReader::TCsvReader(std::string_view text) : text_(text) {
   separator_ = FindSeparator(text_);
 }
 
-bool TCsvReader::Next(TCsvRecord& record) {
+bool TCsvReader::Next(TCsvRecord& record, std::size_t keep) {
   if (at_ >= text_.size()) return false;
   record.Row = ++row_;
   record.Values.clear();
+  record.ValueCount = 0;
+  record.FirstNotKept = -1;
   record.FaultValue = -1;
   record.Fault = {};
+  record.QuoteNotClosed = false;
+  record.OpenQuoteValue = -1;
   const auto fault = [&record](std::string_view why) {
     if (record.FaultValue >= 0) return;
-    record.FaultValue = static_cast<int>(record.Values.size());
+    record.FaultValue = static_cast<int>(record.ValueCount);
     record.Fault = why;
   };
+  std::string value;
   for (;;) {
-    std::string value;
+    const bool kept = record.ValueCount < keep;
+    bool empty = true;
+    value.clear();
     const bool quoted = at_ < text_.size() && text_[at_] == '"';
     if (quoted) {
       for (++at_;; ++at_) {
         if (at_ >= text_.size()) {
           fault(kQuoteNotClosed);
+          record.QuoteNotClosed = true;
+          record.OpenQuoteValue = static_cast<int>(record.ValueCount);
           break;
         }
-        if (text_[at_] != '"') {
-          value += text_[at_];
-        } else if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
-          value += '"';
-          ++at_;
-        } else {
-          ++at_;
-          break;
+        if (text_[at_] == '"') {
+          if (at_ + 1 >= text_.size() || text_[at_ + 1] != '"') {
+            ++at_;
+            break;
+          }
+          ++at_;  // "" stands for one quote
         }
+        empty = false;
+        if (kept) value += text_[at_];
       }
     }
     // An unquoted value, or what follows a closing quote.
     const std::size_t start = at_;
     while (at_ < text_.size() && text_[at_] != separator_ && !IsLineBreak(text_[at_])) ++at_;
     if (quoted && at_ > start) fault(kTextAfterQuote);
-    value.append(text_.substr(start, at_ - start));
-    record.Values.push_back(std::move(value));
+    if (at_ > start) empty = false;
+    if (kept) {
+      value.append(text_.substr(start, at_ - start));
+      record.Values.push_back(value);
+    } else if (!empty && record.FirstNotKept < 0) {
+      record.FirstNotKept = static_cast<int>(record.ValueCount);
+    }
+    ++record.ValueCount;
     if (at_ >= text_.size()) return true;
     if (text_[at_] == separator_) {
       ++at_;

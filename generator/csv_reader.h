@@ -22,12 +22,16 @@ namespace tollvane {
 // One record: its values in order, and what its syntax got wrong, if anything.
 struct TCsvRecord {
   int Row = 0;  // counted from 1, as a spreadsheet counts its rows
-  std::vector<std::string> Values;
+  std::vector<std::string> Values;  // the first values, as many as Next keeps
+  std::size_t ValueCount = 0;       // all its values, those not kept too
+  int FirstNotKept = -1;            // the first value not kept that is not empty, or -1
   // The first value whose syntax is wrong (counted from 0), or -1, and why:
   //   "has text after its closing quote"
-  //   "opens a quote that is never closed"
+  //   "opens a quote that is never closed"   (QuoteNotClosed: it takes the rest of the text)
   int FaultValue = -1;
   std::string_view Fault;
+  bool QuoteNotClosed = false;
+  int OpenQuoteValue = -1;  // where QuoteNotClosed: the value whose quote is never closed
 };
 
 class TCsvReader {
@@ -38,8 +42,9 @@ class TCsvReader {
   char Separator() const { return separator_; }
 
   // The next record; false after the last. A quote never closed takes the
-  // rest of the text into its value and ends the last record.
-  bool Next(TCsvRecord& record);
+  // rest of the text into its value and ends the last record. Of its values
+  // only the first `keep` are held; the others are looked at, not copied.
+  bool Next(TCsvRecord& record, std::size_t keep = std::size_t(-1));
 
  private:
   std::string_view text_;

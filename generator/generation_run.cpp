@@ -76,6 +76,8 @@ class TRun {
   void Message(TRunEvent event, std::string_view message);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
+  void InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut);
+  void LineNote(TRunEventKind kind, int lineNumber);
 
   const TGenerationSettings& settings_;
   TGenerationLog& log_;
@@ -103,6 +105,24 @@ void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int erro
                            std::string_view message) {
   ++summary_.InputsMissing;
   Message({.Kind = kind, .Path = path, .Error = error}, message);
+}
+
+// Counts an input whose text a Ctrl-Z cut, and tells the observer, after
+// every entry before it; nothing is logged.
+void TRun::InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut) {
+  if (cut.At == 0) return;
+  ++summary_.InputsCut;
+  if (observer_ == nullptr) return;
+  NameAll();
+  observer_->OnEvent({.Kind = kind, .Path = path, .Cut = cut});
+}
+
+// Tells the observer what the text rules did to a line of the list, after
+// every entry before it; nothing is logged.
+void TRun::LineNote(TRunEventKind kind, int lineNumber) {
+  if (observer_ == nullptr) return;
+  NameAll();
+  observer_->OnEvent({.Kind = kind, .LineNumber = lineNumber, .Path = settings_.MacListPath});
 }
 
 // What an entry's outcome counts as, and the event that tells of it.
@@ -193,7 +213,10 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
   int lineNumber = 0;
   for (;;) {
     const TTextLineReader::TResult read = reader.Next(line);
-    if (read == TTextLineReader::lrEnd) return true;
+    if (read == TTextLineReader::lrEnd) {
+      InputCut(reMacListCut, settings_.MacListPath, reader.CtrlZCut());
+      return true;
+    }
     if (read == TTextLineReader::lrError) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
       return true;
@@ -205,6 +228,8 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
               ParseErrorMessage(lineNumber, kLineTooLong));
       continue;
     }
+    if (reader.LineHeldCR()) LineNote(reLineHeldCR, lineNumber);
+    if (line.find('\0') != std::string::npos) LineNote(reLineHeldNul, lineNumber);
     TLineAction action = parser_.ParseLine(line, lineNumber);
     switch (action.Kind) {
       case laSkip:
@@ -253,6 +278,7 @@ TGenerationSummary TRun::Run() {
   if (const int error = template_.Load(settings_.TemplatePath)) {
     InputUnreadable(reTemplateUnreadable, settings_.TemplatePath, error, kTemplateMissing);
   } else {
+    InputCut(reTemplateCut, settings_.TemplatePath, template_.CtrlZCut());
     TTextLineReader reader;
     const bool opened = settings_.MacListFromStandardInput ? reader.OpenStandardInput()
                                                            : reader.Open(settings_.MacListPath);

@@ -27,7 +27,10 @@
 //
 // The log is for people. Beside it the run tells an optional observer what
 // happened, as facts: one event per line it acted on and per input it could
-// not read, and the totals as its result.
+// not read, and the totals as its result. Also, with nothing logged, what the
+// text rules took away without a sign (text_file.h): a template or a list
+// whose text a Ctrl-Z cut before other text, a line of the list that held a
+// CR inside it (dropped) or a NUL byte (taken as it stands).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,7 @@
 #include "generator/device_file_store.h"
 #include "generator/generation_log.h"
 #include "generator/generation_settings.h"
+#include "generator/text_file.h"
 
 namespace tollvane {
 
@@ -51,6 +55,7 @@ struct TGenerationSummary {
   int FilesUnchanged = 0;  // device files that held the right bytes already (updating store)
   int InputsMissing = 0;   // the template or the MAC list could not be read
   int SyncError = 0;       // the files written may not be on stable storage: the system's error
+  int InputsCut = 0;       // the template or the MAC list ended at a Ctrl-Z before other text
   int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
 
@@ -66,6 +71,10 @@ enum TRunEventKind {
   reUpdated,             // an entry's older device file was replaced; nothing logged
   reUnchanged,           // an entry's device file held the right bytes already; nothing logged
   reSyncFailed,          // the files written could not be synced (Error; Path: the folder)
+  reTemplateCut,  // a Ctrl-Z ended the template's text before other text (Cut); nothing logged
+  reMacListCut,   // a Ctrl-Z ended the list's text before other text (Cut); nothing logged
+  reLineHeldCR,   // a line of the list held a CR inside it, dropped; nothing logged
+  reLineHeldNul,  // a line of the list held a NUL byte, taken as it stands; nothing logged
 };
 
 struct TRunEvent {
@@ -77,6 +86,7 @@ struct TRunEvent {
   std::size_t Limit = 0;          // reTooLong: the most the cipher takes
   std::string_view Message{};     // what the run added to the log for it, if anything
   bool RepeatsEntry = false;      // a block written again before the next MACID line
+  TCtrlZCut Cut{};                // reTemplateCut, reMacListCut: where, and the bytes ignored
 };
 
 class TGenerationObserver {

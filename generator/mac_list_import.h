@@ -22,14 +22,31 @@
 // has a second account when any of its cells in those columns is not empty.
 // Rows whose every value is empty are passed over. A MAC address that a row
 // taken before holds, in any letter case, is refused: generate would find its
-// device file written already.
+// device file written already. A value taken that holds a control character
+// (C0, DEL, or a C1 control U+0080 to U+009F written in UTF-8; a byte 0x80 to
+// 0x9F of another encoding stands for a letter there) is refused, naming it.
+// A row too long for the list names its longest value's column.
+//
+// What concerns the whole CSV leaves nothing taken: a header of more than
+// kMaxCsvColumns columns, and a quote that is never closed, which takes every
+// row from the one it opens in to the end into one value.
+//
+// Memory: the text, the list and the rows' MAC addresses; a row holds only
+// the values of the header's columns, and refusals go to the observer as
+// they are found.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tollvane {
+
+// The most bytes a CSV may hold, as for a template.
+inline constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 20;
+// The most columns a header may name: as many as a spreadsheet holds.
+inline constexpr std::size_t kMaxCsvColumns = 16384;
 
 // Why a row, or the whole CSV, is not taken.
 struct TImportRefusal {
@@ -38,16 +55,33 @@ struct TImportRefusal {
   std::string Reason;
 };
 
+// Told what the import finds, as it goes.
+class TImportObserver {
+ public:
+  virtual ~TImportObserver() = default;
+  // The header's columns not taken ("E (Room)"): once, before any refusal,
+  // when there are any.
+  virtual void OnIgnoredColumns(const std::vector<std::string>& columns) = 0;
+  // A refusal, in row order.
+  virtual void OnRefusal(const TImportRefusal& refusal) = 0;
+};
+
 struct TImportResult {
-  bool Usable = false;  // false: nothing taken (the header cannot be used; Refusals says why)
+  // false: nothing taken (the header cannot be used, or the CSV as a whole;
+  // the refusals say why)
+  bool Usable = false;
   // A comment line naming the fields, then one comma line per row taken.
   std::string MacList;
-  int Telephones = 0;                       // the rows taken
+  int Telephones = 0;   // the rows taken
+  int RowsRefused = 0;  // the rows past the header that were refused
+  // Without an observer, what it would have been told.
   std::vector<TImportRefusal> Refusals;     // in row order
   std::vector<std::string> IgnoredColumns;  // "E (Room)", the header's columns not taken
 };
 
-// Reads the whole CSV text `csv`.
+// Reads the whole CSV text `csv`, telling `observer` of what it refuses.
+TImportResult ImportMacList(std::string_view csv, TImportObserver& observer);
+// The same, with the refusals and the columns not taken in the result.
 TImportResult ImportMacList(std::string_view csv);
 
 // The 12 hexadecimal digits of the MAC address `text` in one of the forms

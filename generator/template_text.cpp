@@ -12,7 +12,7 @@ constexpr std::string_view kAccountKey = "ph1Realm1Active";
 
 int TTemplateText::Load(const std::string& path) {
   std::string text;
-  if (const int error = ReadTextFile(path, text, kMaxTemplateBytes)) return error;
+  if (const int error = ReadTextFile(path, text, kMaxTemplateBytes, &cut_)) return error;
   Assign(text);
   return 0;
 }

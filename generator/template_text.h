@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "generator/text_file.h"
+
 namespace tollvane {
 
 // The most bytes a template file may hold.
@@ -20,6 +22,8 @@ class TTemplateText {
   // cannot be opened or read (ReadTextFile): EINVAL when it is no regular
   // file, EFBIG when it is larger than kMaxTemplateBytes.
   int Load(const std::string& path);
+  // Where a Ctrl-Z cut the text Load read (ReadTextFile).
+  const TCtrlZCut& CtrlZCut() const { return cut_; }
   // Takes `text` as the template's text as read (CR bytes already dropped).
   void Assign(std::string_view text);
 
@@ -37,6 +41,7 @@ class TTemplateText {
  private:
   std::vector<std::size_t> cuts_;  // where each piece but the last ends, in text_
   std::string text_;
+  TCtrlZCut cut_;
 };
 
 }  // namespace tollvane

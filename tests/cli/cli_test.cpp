@@ -217,6 +217,140 @@ TEST_F(CliTest, DecryptRefusesWrongKeysAndDamagedFiles) {
   EXPECT_NE(r.err.find("Wrong key"), std::string::npos);
 }
 
+// An RC4 file cut at a whole block decrypts, but its text does not end in the
+// CR LF of padding: said, with status 1, the bytes written all the same. A
+// cut right behind a line end is not seen.
+TEST_F(CliTest, DecryptSaysThatAnRC4TextLooksCutShort) {
+  dir.Write("key.txt", kTestKey + "\n");
+  auto args = Generate("generate", "BLOCKLIST.TXT", "rc4");
+  args.insert(args.end(), {"--key-file", dir.File("key.txt")});
+  ASSERT_EQ(Cli(args).status, 0);
+  const std::string file = ReadFile(dir.File("0004F2C0FFEE.dat"));
+  const auto decrypt = [&](const std::string& bytes) {
+    dir.Write("cut.dat", bytes);
+    std::filesystem::remove(dir.File("out.txt"));
+    return Cli({"decrypt", "--method", "rc4", "--key-file", dir.File("key.txt"), "-o",
+                dir.File("out.txt"), dir.File("cut.dat")});
+  };
+  ASSERT_EQ(decrypt(file).status, 0);
+  const std::string text = ReadFile(dir.File("out.txt"));
+  ASSERT_TRUE(text.ends_with("\r\n"));
+  int cuts = 0;
+  for (std::size_t kept = 8; kept < text.size(); kept += 8) {
+    const TProcessResult r = decrypt(file.substr(0, 4 + kept));
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(ReadFile(dir.File("out.txt")), text.substr(0, kept));
+    if (text.substr(0, kept).ends_with("\r\n")) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    ++cuts;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tollvane-cli: " + dir.File("cut.dat") +
+                         ": cut short or wrong key: the text does not end in CR LF, as its "
+                         "padding does (written all the same)\n");
+  }
+  EXPECT_GT(cuts, 10);
+}
+
+// The first Ctrl-Z ends a text file, as ever, but where text follows it
+// standard error says where and how much: the log, the device files and the
+// status stay, and only --detailed-exitcodes tells it (1, not 0 or 3). A
+// Ctrl-Z followed by line ends and Ctrl-Z padding alone is said nowhere.
+TEST_F(CliTest, ACtrlZThatCutsAnInputIsSaid) {
+  const std::string head = std::string(99 - 19, '#') + "\nph1Realm1Active=1\n";
+  ASSERT_EQ(head.size(), 99u);
+  const std::string tail = "sip.server=10.0.0.1\n" + std::string(2841 - 20, 'x');
+  const TPhone phones[] = {{"0004F2000001", "A", "201", "p1"}, {"0004F2000002", "B", "202", "p2"}};
+  dir.Write("list.txt", phones[0].ListLine());
+  const struct {
+    std::string templateText, list, err;
+    int status;  // with --detailed-exitcodes; 3 without a cut
+  } cases[] = {
+      {head + "\x1a" + tail, "list.txt",
+       "tollvane-cli: Standardcfg.dat: the text ends at the Ctrl-Z at byte 100; 2,841 bytes "
+       "after it are ignored\n",
+       1},
+      {head + "\x1a\r\n\x1a\x1a", "list.txt", "", 3},
+      {head + "\x1a"
+              "!",
+       "list.txt",
+       "tollvane-cli: Standardcfg.dat: the text ends at the Ctrl-Z at byte 100; 1 byte after it "
+       "is ignored\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::filesystem::remove(dir.File("0004F2000001.dat"));
+    dir.Write("Standardcfg.dat", c.templateText);
+    const TProcessResult r = Cli({"generate", "--template", "Standardcfg.dat", "--maclist", c.list,
+                                  "--method", "none", "--detailed-exitcodes"},
+                                 "", Utf8Text(dir.Path()));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.err, c.err);
+    std::string expected = head;
+    for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) {
+      expected.insert(at, "\r");
+    }
+    EXPECT_EQ(ReadFile(dir.File("0004F2000001.dat")),
+              expected +
+                  "ph1Realm1DisplayName=A\r\nph1Realm1UserName=201\r\n"
+                  "ph1Realm1RegisterName=201\r\nph1Realm1RegisterPass=p1\r\n");
+    std::filesystem::remove(dir.File("0004F2000001.dat"));
+    // Without the option the status is the one of today.
+    EXPECT_EQ(Cli({"generate", "--template", dir.File("Standardcfg.dat"), "--maclist",
+                   dir.File(c.list), "--method", "none"})
+                  .status,
+              0);
+  }
+
+  // In the list, from a file or standard input: the telephones behind it are
+  // not written, and that is said.
+  dir.Write("Standardcfg.dat", SmallTemplate());
+  const std::string list = phones[0].ListLine() + "\x1a" + phones[1].ListLine();
+  dir.Write("cut.txt", list);
+  for (const std::string input : {"cut.txt", "-"}) {
+    std::filesystem::remove(dir.File("0004F2000001.dat"));
+    const TProcessResult r = Cli({"check", "--template", "Standardcfg.dat", "--maclist", input,
+                                  "--method", "none", "--detailed-exitcodes"},
+                                 list, Utf8Text(dir.Path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(r.err, "tollvane-cli: " + std::string(input == "-" ? "standard input" : input) +
+                         ": the text ends at the Ctrl-Z at byte 27; 26 bytes after it are "
+                         "ignored\n1 file to write, 0 lines rejected, 0 files cannot be written, "
+                         "0 files exist\nNo MAC address occurs more than once.\n");
+  }
+}
+
+// A NUL byte in a line of the list goes into the device file, and a CR
+// inside a line is dropped, as ever: both are said with the line's number.
+TEST_F(CliTest, NulBytesAndCarriageReturnsInsideALineAreSaid) {
+  dir.Write("Standardcfg.dat", SmallTemplate());
+  dir.Write("list.txt", std::string("0004F2000001,A\0B,201,201,p1\r\n"
+                                    "0004F2000002,C\rD,202,202,p2\r\r\n"
+                                    "0004F2000003,E,203,203,p3\r",
+                                    85));
+  const TProcessResult r = Cli(
+      {"generate", "--template", "Standardcfg.dat", "--maclist", "list.txt", "--method", "none"},
+      "", Utf8Text(dir.Path()));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kDone);
+  EXPECT_EQ(r.err,
+            "tollvane-cli: list.txt: line 1 holds a NUL byte (0x00), which is taken as it "
+            "stands\n"
+            "tollvane-cli: list.txt: line 2 holds a CR (0x0D) that ends no line, which is "
+            "dropped\n");
+  EXPECT_EQ(ReadFile(dir.File("0004F2000001.dat")),
+            (TPhone{"0004F2000001", std::string("A\0B", 3), "201", "p1"}).DeviceText());
+  EXPECT_EQ(ReadFile(dir.File("0004F2000002.dat")),
+            (TPhone{"0004F2000002", "CD", "202", "p2"}).DeviceText());
+  EXPECT_EQ(ReadFile(dir.File("0004F2000003.dat")),
+            (TPhone{"0004F2000003", "E", "203", "p3"}).DeviceText());
+}
+
 TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() / "config/tollvane");
   dir.Write("config/tollvane/tollvane.conf",

@@ -203,7 +203,7 @@ TEST_F(CliConventionsTest, HelpFitsEightyColumnsAndListsEachCommandsOwnStatuses)
       {{"generate", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"help", "generate"}, {"0", "1", "2", "3", "64", "74", "78"}},
       {{"check", "--help"}, {"0", "1", "2", "3", "64", "74", "78"}},
-      {{"decrypt", "--help"}, {"0", "2", "64", "78"}},
+      {{"decrypt", "--help"}, {"0", "1", "2", "64", "78"}},
       {{"import", "--help"}, {"0", "1", "64", "65", "74"}},
   };
   const std::string top = Cli({"--help"}).out;

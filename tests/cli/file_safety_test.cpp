@@ -303,6 +303,39 @@ TEST_F(FileSafetyTest, C1ControlsAreEscapedOnWhicheverStreamIsATerminal) {
   }
 }
 
+// import refuses a value with a control character, naming its row and
+// column; a header that it echoes, an unused column's, reaches a terminal
+// escaped.
+TEST_F(FileSafetyTest, ImportRefusesControlCharactersAndEscapesWhatItEchoes) {
+  const std::string csv = dir.Write("phones.csv",
+                                    "MAC,Display name,Password,Room\x1b]0;owned\x07 1\n"
+                                    "0004F2A1B2C3,Desk\x1b[2J,p,x\n0004F2A1B2C4,\xc2\x9b"
+                                    "2J,p,x\n");
+  const std::string refusals =
+      "row 2, column B (Display name): holds a control character (0x1B)\n"
+      "tollvane-cli: " +
+      csv +
+      ": row 3, column B (Display name): holds "
+      "a control character (U+009B)\n"
+      "tollvane-cli: " +
+      csv +
+      ": 2 rows refused; nothing written "
+      "(--skip-bad-rows writes the others)\n";
+  const TProcessResult piped = Cli({"import", "--csv", csv});
+  EXPECT_EQ(piped.status, 65);
+  EXPECT_EQ(piped.err, "tollvane-cli: " + csv +
+                           ": column D (Room\x1b]0;owned\x07 1) not used\n"
+                           "tollvane-cli: " +
+                           csv + ": " + refusals);
+  const TProcessResult shown = OnTerminal({"import", "--csv", csv}, 2);
+  if (shown.status == -1) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(shown.status, 65);
+  EXPECT_EQ(shown.out, "tollvane-cli: " + csv +
+                           ": column D (Room\\x1b]0;owned\\x07 1) not used\n"
+                           "tollvane-cli: " +
+                           csv + ": " + refusals);
+}
+
 // Runs tollvane-cli on a FIFO input. A run that waits on it is let go after a
 // while (a writer opens and closes it) and then fails on what it read, so a
 // fault shows as a wrong result, not as a hang.

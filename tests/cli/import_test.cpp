@@ -3,6 +3,7 @@
 // output.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -110,15 +111,15 @@ TEST_F(CliImportTest, RefusedRowsWriteNothing) {
             "address)\n");
 }
 
-// A row with more than one fault is refused for the first of them.
+// A row with more than one fault is refused for the first of them; a quote
+// never closed, which takes the rest of the CSV, refuses all of it where it opened.
 TEST_F(CliImportTest, ARowIsRefusedForItsFirstFault) {
   const struct {
     std::string row;
     std::string refusal;
   } cases[] = {
-      {"\"0004F2000001\"x,\"p", "column A (mac): has text after its closing quote"},
       {"\"0004F2000001\"x,\"p\"y", "column A (mac): has text after its closing quote"},
-      {"0004F2000001,\"p\"y,\"2", "column B (password): has text after its closing quote"},
+      {"0004F2000001,\"p\"y,\"2\"z", "column B (password): has text after its closing quote"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
@@ -130,6 +131,42 @@ TEST_F(CliImportTest, ARowIsRefusedForItsFirstFault) {
               "account]\n0004F2000002,,1,,q\n");
     EXPECT_EQ(r.err, "tollvane-cli: two.csv: row 3, " + c.refusal +
                          "\ntollvane-cli: two.csv: 1 row refused, left out\n");
+  }
+  for (const std::string row : {"\"0004F2000001\"x,\"p", "\"0004F2000001\",\"p"}) {
+    SCOPED_TRACE(row);
+    dir.Write("two.csv", "mac,password,user name\n0004F2000002,q,1\n" + row + "\n");
+    const TProcessResult r = Run({"import", "--csv", "two.csv", "--skip-bad-rows"});
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tollvane-cli: two.csv: row 3, column B (password): opens a quote that is never "
+              "closed, which takes rows 3 to the end into one value: nothing can be taken\n");
+  }
+}
+
+// A display name with a stray quote in row 3 of a thousand rows: the quote
+// takes every row after it, so the CSV as a whole is refused, never left out
+// as one row by --skip-bad-rows.
+TEST_F(CliImportTest, AQuoteNeverClosedRefusesTheWholeCsv) {
+  std::string csv = "MAC,Display name,Password\n0004F2000001,Desk,p\n0004F2000002,\"Smith, J.,p\n";
+  for (int row = 4; row <= 1000; ++row) {
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "0004F2%06d", row);
+    csv += std::string(mac) + ",Desk " + std::to_string(row) + ",p\n";
+  }
+  dir.Write("stray.csv", csv);
+  for (const std::vector<std::string>& more :
+       {std::vector<std::string>{}, std::vector<std::string>{"--skip-bad-rows"}}) {
+    std::vector<std::string> args{"import", "--csv", "stray.csv", "-o", "list.txt"};
+    args.insert(args.end(), more.begin(), more.end());
+    const TProcessResult r = Run(args);
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tollvane-cli: stray.csv: row 3, column B (Display name): opens a quote that is "
+              "never closed, which takes rows 3 to the end into one value: nothing can be "
+              "taken\n");
+    EXPECT_FALSE(fs::exists(dir.File("list.txt")));
   }
 }
 

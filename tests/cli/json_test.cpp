@@ -179,6 +179,64 @@ TEST_F(JsonResultTest, BackslashesAndControlCharactersAreEscaped) {
   }
 }
 
+// No control character goes out as it is, C1 (CSI U+009B, OSC U+009D) no more
+// than C0 and DEL: a parser reads the same text either way, a terminal does not.
+TEST_F(JsonResultTest, ControlCharactersAreEscapedAlways) {
+  const std::string line =
+      "a\xC2\x9B"
+      "2J b\xC2\x9D"
+      "0;t\x07 c\x1b[m\x7f d\xC2\xA0\n";
+  dir.Write("list.txt", line);
+  const TProcessResult r = Cli(Args("check", "list.txt", "none", {"--json"}));
+  EXPECT_EQ(r.status, 1);
+  const std::size_t at = r.out.find("\"detail\": ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(at, r.out.find('}', at) - at),
+            "\"detail\": \"a\\u009b2J b\\u009d0;t\\u0007 c\\u001b[m\\u007f d\xC2\xA0\\n\"");
+  EXPECT_EQ(json::parse(r.out)["entries"][0]["detail"], line);
+}
+
+// A Ctrl-Z that cut the template or the list before other text is in the
+// document, where and how much, and in the detailed status; the log is the
+// log of the same run without the bytes behind the Ctrl-Z.
+TEST_F(JsonResultTest, TheDocumentSaysWhereACtrlZCutAnInput) {
+  const std::string templateText = ReadFile(dir.File("Standardcfg.dat"));
+  const std::string list = ReadFile(dir.File("MACLIST.TXT"));
+  const std::size_t half = list.find("0004F2A1B2C6");
+  ASSERT_NE(half, std::string::npos);
+  dir.Write("cut.cfg", templateText + "\x1a" + "sip.server=10.0.0.1\n");
+  dir.Write("cut.txt", list.substr(0, half) + "\x1a" + list.substr(half));
+  dir.Write("short.txt", list.substr(0, half));
+  const auto run = [&](const std::string& cfg, const std::string& maclist) {
+    return Cli({"check", "--template", dir.File(cfg), "--maclist", dir.File(maclist), "--method",
+                "none", "--json", "--detailed-exitcodes", "--log", dir.File(cfg + ".log")});
+  };
+  const TProcessResult whole = run("Standardcfg.dat", "short.txt");
+  const TProcessResult cut = run("cut.cfg", "cut.txt");
+  EXPECT_EQ(ReadFile(dir.File("cut.cfg.log")), ReadFile(dir.File("Standardcfg.dat.log")));
+  json wholeResult, cutResult;
+  ASSERT_NO_THROW(wholeResult = json::parse(whole.out)) << whole.out;
+  ASSERT_NO_THROW(cutResult = json::parse(cut.out)) << cut.out;
+  EXPECT_FALSE(wholeResult.contains("cut_at_ctrl_z"));
+  EXPECT_EQ(cutResult["cut_at_ctrl_z"],
+            json::parse("[{\"input\": \"template\", \"path\": " + json(dir.File("cut.cfg")).dump() +
+                        ", \"ctrl_z_byte\": " + std::to_string(templateText.size() + 1) +
+                        ", \"bytes_ignored\": 20}, {\"input\": \"maclist\", \"path\": " +
+                        json(dir.File("cut.txt")).dump() +
+                        ", \"ctrl_z_byte\": " + std::to_string(half + 1) +
+                        ", \"bytes_ignored\": " + std::to_string(list.size() - half) + "}]"));
+  EXPECT_EQ(cutResult["entries"], wholeResult["entries"]);
+  // The lines the list rejects are behind the cut: 3 for files to write,
+  // and 1 where a cut is said; without the option 0 either way.
+  EXPECT_EQ(whole.status, 3);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cutResult["status"], 1);
+  EXPECT_EQ(Cli({"check", "--template", dir.File("cut.cfg"), "--maclist", dir.File("cut.txt"),
+                 "--method", "none"})
+                .status,
+            0);
+}
+
 // 0 for nothing changed, 3 for files changed and nothing else said; every
 // other status as without the option.
 TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {

@@ -168,6 +168,46 @@ TEST(DeviceFileTest, DecodingTellsWhatIsWrongWithAFile) {
             "Invalid file format: larger than any DES device file (20016 bytes)");
 }
 
+// An RC4 file cut at a whole block decodes: only the end of its text shows
+// the cut, where padding's CR LF is missing. A whole text ends in CR LF unless
+// it is whole blocks that ended otherwise, or the 3000 bytes of the largest.
+TEST(DeviceFileTest, AnRC4TextThatDoesNotEndAsPaddingLooksCutShort) {
+  const std::string staged = std::string(kRC4TextHeader) +
+                             "net.ip=10.0.0.7\r\nsip.server=10.0.0.1\r\n"
+                             "ph1Realm1RegisterPass=s3cret\r\n";
+  std::string file = staged;
+  ASSERT_TRUE(TDeviceFile::Encode(emRC4, file, "Fjord572"));
+  ASSERT_EQ(file.size(), 4 + 80u);  // 75 bytes and 5 of padding
+  // The text cut at each whole block, and whole: 8 to 80 of its 80 bytes.
+  std::vector<std::size_t> looksWhole;
+  for (std::size_t kept = 8; kept <= 80; kept += 8) {
+    std::string bytes = file.substr(0, 4 + kept);
+    ASSERT_EQ(TDeviceFile::Decode(emRC4, bytes, "Fjord572"), dfOk) << kept;
+    if (TDeviceFile::EndsAsPadded(emRC4, bytes)) looksWhole.push_back(kept);
+  }
+  // 80 is the whole text; a cut behind "10.0.0.7\r\n", at 24, goes unseen.
+  EXPECT_EQ(looksWhole, (std::vector<std::size_t>{24, 80}));
+
+  const struct {
+    std::string padded;
+    TEncryptionMethod method;
+    bool endsAsPadded;
+  } cases[] = {
+      {PadPlainText("$TXT\r\r\nx=1"), emRC4, true},  // padding added: CR LF
+      {"$TXT\r\r\nx=12345\r\n", emRC4, true},        // whole blocks ending in CR LF
+      {"$TXT\r\r\nx=123456", emRC4, false},          // whole blocks ending otherwise: looks cut
+      {PadPlainText(std::string(2999, 'x')).substr(0, 3000), emRC4, true},  // only padding cut
+      {std::string(3000, 'x'), emRC4, true},
+      {"", emRC4, false},
+      {"abcdefgh", emDES, true},  // its closing block tells a cut
+      {"abcdefgh", emNone, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TDeviceFile::EndsAsPadded(c.method, c.padded), c.endsAsPadded)
+        << c.method << " " << c.padded.size() << " bytes";
+  }
+}
+
 TEST(DeviceFileTest, EveryMethodIsOneRowFoundByItsEnumeratorAndItsName) {
   std::vector<std::string_view> names;
   for (const TMethodRow& row : EncryptionMethods()) {

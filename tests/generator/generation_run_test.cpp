@@ -162,13 +162,19 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
 class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
-    static const char* const kKinds[] = {"written",  "existed",   "failed",     "too long",
-                                         "rejected", "aborted",   "template",   "maclist",
-                                         "updated",  "unchanged", "sync failed"};
+    static const char* const kKinds[] = {"written",  "existed",    "failed",      "too long",
+                                         "rejected", "aborted",    "template",    "maclist",
+                                         "updated",  "unchanged",  "sync failed", "template cut",
+                                         "list cut", "CR in line", "NUL in line"};
+    static_assert(std::size(kKinds) == reLineHeldNul + 1);
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
                      std::to_string(e.Limit) + " | " + std::string(e.Message));
     if (e.Kind == reSyncFailed) events.back() += std::string(e.Path);
+    if (e.Cut.At != 0) {
+      events.back() += "at " + std::to_string(e.Cut.At) + ", " + std::to_string(e.Cut.Ignored) +
+                       " ignored: " + std::string(e.Path);
+    }
     log += e.Message;
   }
   std::vector<std::string> events;
@@ -223,6 +229,46 @@ TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
 // "# Done ! " promises that the files are on disk: the store syncs once, after
 // the last file and before that line, also in a run cut short; a failed sync
 // cuts the run short and says why.
+// What the text rules take away without a sign is told, in the order of the
+// list, with nothing logged: a Ctrl-Z before text in the template and in the
+// list, a CR inside a line, a NUL byte. The totals count the cut inputs, for
+// a front end without an observer too; workers change nothing of it.
+TEST_F(GenerationRunTest, WhatTheTextRulesTakeAwayIsToldNotLogged) {
+  dir.Write("std.cfg", kTemplate +
+                           "\x1a"
+                           "c=3\r\n");
+  dir.Write("list.txt", std::string("001122AABB01,A,1,2,p\n001122AABB02,A\0B,1,2,p\r\n"
+                                    "001122AABB03,A\rB,1,2,p\nbad\rline\n\x1a"
+                                    "001122AABB04,A,1,2,p\n",
+                                    99));
+  for (const int workers : {0, 2, 40}) {
+    SCOPED_TRACE(workers);
+    testing::TFakeStore store;
+    TEventRecorder recorder;
+    TStringGenerationLog runLog;
+    TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone, ""};
+    settings.Workers = workers;
+    const TGenerationSummary summary = GenerateConfigurations(settings, runLog, store, &recorder);
+    EXPECT_EQ(
+        recorder.events,
+        (std::vector<std::string>{
+            "template cut 0 [] error 0 limit 0 | at 30, 5 ignored: " + dir.File("std.cfg"),
+            "written 1 [001122AABB01] error 0 limit 0 | ", "NUL in line 2 [] error 0 limit 0 | ",
+            "written 2 [001122AABB02] error 0 limit 0 | ", "CR in line 3 [] error 0 limit 0 | ",
+            "written 3 [001122AABB03] error 0 limit 0 | ", "CR in line 4 [] error 0 limit 0 | ",
+            "rejected 4 [] error 0 limit 0 | Line parse error on line:4 >>> badline\n\r\n",
+            "list cut 0 [] error 0 limit 0 | at 78, 21 ignored: " + dir.File("list.txt")}));
+    EXPECT_EQ(runLog.Text(), "Line parse error on line:4 >>> badline\n\r\n# Done ! \r\n");
+    EXPECT_EQ(summary.InputsCut, 2);
+    EXPECT_EQ(summary.Messages(), 1);
+    EXPECT_EQ(store.files[dir.File("001122AABB02.dat")],
+              std::string("a=1\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=A\0B\r\n", 50) +
+                  "ph1Realm1UserName=1\r\nph1Realm1RegisterName=2\r\nph1Realm1RegisterPass=p\r\n"
+                  "b=2\r\n");
+  }
+  EXPECT_EQ(Run().InputsCut, 2);
+}
+
 TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
   dir.Write("std.cfg", kTemplate);
   const std::string block = "$New\nMACID=001122AABBCC\nEND\nMACID=001122AABBCD\nEND\n";

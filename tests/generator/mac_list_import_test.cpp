@@ -153,11 +153,52 @@ INSTANTIATE_TEST_SUITE_P(
                    "0004F2A1B2C5,A,1,1,p\n"
                    "!2 B (Display name): holds a line break\n"
                    "!3 E (Password): holds a Ctrl-Z (0x1A), where reading the list stops\n"},
+        // A quote never closed takes every row after it into its value: the
+        // whole CSV is refused, not the row, whatever else was taken.
+        ImportCase{"QuoteSyntax",
+                   kHeader + "0004F2A1B2C3,\"A\"x,1,1,p\n0004F2A1B2C4,\"Smith, J.,1,1,p\n"
+                             "0004F2A1B2C5,A,1,1,p\n0004F2A1B2C6,A,1,1,p\n",
+                   "unusable\n!2 B (Display name): has text after its closing quote\n"
+                   "!3 B (Display name): opens a quote that is never closed, which takes rows 3 "
+                   "to the end into one value: nothing can be taken\n"},
         ImportCase{
-            "QuoteSyntax",
-            kHeader + "0004F2A1B2C3,\"A\"x,1,1,p\n0004F2A1B2C4,A,1,1,\"p\n0004F2A1B2C5,A,1,1,p\n",
-            "!2 B (Display name): has text after its closing quote\n"
-            "!3 E (Password): opens a quote that is never closed\n"},
+            "QuoteNeverClosedAfterRowsTaken",
+            kHeader + "0004F2A1B2C3,A,1,1,p\n0004F2A1B2C4,A,1,1,\"p\n0004F2A1B2C5,A,1,1,p\n",
+            "unusable\n!3 E (Password): opens a quote that is never closed, which takes rows "
+            "3 to the end into one value: nothing can be taken\n"},
+        // Control characters inside a value, C1 in UTF-8 among them; bytes
+        // 0x80 to 0x9F of another encoding (Windows-1252's dash) are letters.
+        ImportCase{"ControlCharacters",
+                   kHeader +
+                       "0004F2A1B2C3,A\x1b[2Jb,1,1,p\n0004F2A1B2C4,A,\xC2\x9B"
+                       "1,1,p\n"
+                       "0004F2A1B2C5,A,1,a\tb,p\n" +
+                       std::string("0004F2A1B2C6,A,1,1,p\0q\n", 23) +
+                       "0004F2A1B2C7,A\x7f,1,1,p\n0004F2A1B2C8,Caf\xE9 \x96 Bar,1,\xC2\xA0x,p\n"
+                       "0004F2A1B2C9,\"Desk\x1b\",1,1,\"p\r\nq\x01\"\n",
+                   "0004F2A1B2C8,Caf\xE9 \x96 Bar,1,\xC2\xA0x,p\n"
+                   "!2 B (Display name): holds a control character (0x1B)\n"
+                   "!3 C (User name): holds a control character (U+009B)\n"
+                   "!4 D (Register name): holds a control character (0x09)\n"
+                   "!5 E (Password): holds a control character (0x00)\n"
+                   "!6 B (Display name): holds a control character (0x7F)\n"
+                   "!8 B (Display name): holds a control character (0x1B)\n"
+                   "!8 E (Password): holds a line break\n"},
+        ImportCase{"TooLongRowNamesItsLongestColumn",
+                   kHeader + "0004F2A1B2C3,A," + std::string(1 << 20, 'u') + ",1,p\n",
+                   "!2 C (User name): makes the line longer than a MAC list line may be (1048576 "
+                   "bytes)\n"},
+        ImportCase{"ManyCellsBeyondTheHeader",
+                   "MAC,Password\n0004F2A1B2C3,p" + std::string(100000, ',') + "\n0004F2A1B2C4,p" +
+                       std::string(1000, ',') + "x\n",
+                   "0004F2A1B2C3,,,,p\n!3 " + ColumnLetters(1001) +
+                       ": stands beyond the columns the header names\n"},
+        ImportCase{"AsManyColumnsAsASheetHolds",
+                   "MAC,Password" + std::string(16382, ',') + "\n0004F2A1B2C3,p\n",
+                   "0004F2A1B2C3,,,,p\n"},
+        ImportCase{"MoreColumnsThanASheetHolds",
+                   "MAC,Password" + std::string(16383, ',') + "\n0004F2A1B2C3,p\n",
+                   "unusable\n!1: has more than 16384 columns, more than a spreadsheet holds\n"},
         ImportCase{"NoMacColumn", "Name,Password\nA,p\n",
                    "unusable\n!1: no column for the MAC address (MAC, MAC address)\n"},
         ImportCase{
@@ -166,8 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
             "!1: columns of a second account, but no column for its password (Password 2)\n"},
         ImportCase{"AFieldTwice", "MAC,Password,Register pass\n0004F2A1B2C3,p,q\n",
                    "unusable\n!1 C (Register pass): names the same field as column B (Password)\n"},
-        ImportCase{"HeaderSyntax", "MAC,\"Password\n",
-                   "unusable\n!1 B (Password): opens a quote that is never closed\n"},
+        ImportCase{"HeaderSyntax", "MAC,\"Password\n0004F2A1B2C3,p\n",
+                   "unusable\n!1 B: opens a quote that is never closed, which takes "
+                   "rows 1 to the end into one value: nothing can be taken\n"},
         ImportCase{"Empty", "", "unusable\n!: holds no header row\n"},
         ImportCase{"ByteOrderMarkAlone", "\xEF\xBB\xBF", "unusable\n!: holds no header row\n"},
         ImportCase{"Utf16", std::string("\xFF\xFEM\0A\0C\0", 8),
@@ -195,6 +237,28 @@ TEST(CsvReaderTest, RowsCountRecordsNotLines) {
   std::vector<std::string> got;
   while (reader.Next(record)) got.push_back(std::to_string(record.Row) + ":" + record.Values.at(0));
   EXPECT_EQ(got, (std::vector<std::string>{"1:h", "2:a\nb", "3:c"}));
+}
+
+// Values beyond what the caller keeps are looked at, never held: a row of a
+// million empty cells costs nothing.
+TEST(CsvReaderTest, ValuesBeyondWhatIsKeptAreOnlyLookedAt) {
+  const std::string text = "a,b" + std::string(1000000, ',') + "\n\"x\",,\"\",\"\"\"\",y\n,,\"z\n";
+  TCsvReader reader(text);
+  TCsvRecord record;
+  ASSERT_TRUE(reader.Next(record, 2));
+  EXPECT_EQ(record.Values, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(record.ValueCount, 1000002u);
+  EXPECT_EQ(record.FirstNotKept, -1);
+  ASSERT_TRUE(reader.Next(record, 2));
+  EXPECT_EQ(record.Values, (std::vector<std::string>{"x", ""}));
+  EXPECT_EQ(record.ValueCount, 5u);
+  EXPECT_EQ(record.FirstNotKept, 3);  // an empty quoted value is empty, a doubled quote is not
+  ASSERT_TRUE(reader.Next(record, 2));
+  EXPECT_EQ(record.Values, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(record.FirstNotKept, 2);
+  EXPECT_TRUE(record.QuoteNotClosed);
+  EXPECT_EQ(record.FaultValue, 2);
+  EXPECT_FALSE(reader.Next(record, 2));
 }
 
 TEST(ColumnLettersTest, AsASpreadsheetNamesThem) {

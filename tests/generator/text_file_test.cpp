@@ -38,6 +38,87 @@ TEST(TextFileTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
   EXPECT_EQ(ReadLines(path, 100), (std::vector<std::string>{"a\n", "bc\n"}));
 }
 
+// The first Ctrl-Z ends the text; what follows it is said when it holds
+// anything but line ends and further Ctrl-Z bytes (a record's padding).
+// Where: the Ctrl-Z's byte in the file, CR bytes before it counted.
+TEST(TextFileTest, ACtrlZThatCutsTextIsSaid) {
+  const std::string big(200000, 'x');  // past several read chunks
+  const struct {
+    std::string bytes;
+    std::uint64_t at, ignored;
+  } cases[] = {
+      {"a\r\nb\n", 0, 0},
+      {"a\r\nb\n\x1a", 0, 0},
+      {"a\r\nb\r\n\x1a\r\n\n\x1a\x1a", 0, 0},
+      {"a\r\nb\r\n\x1a"
+       "c\r\n",
+       7, 3},
+      {"\x1a"
+       "a",
+       1, 1},
+      {"a\n\x1a" + big, 3, big.size()},
+      {big + "\n\x1a\n" + big, big.size() + 2, big.size() + 1},
+      {big + "\x1a" + std::string(100000, '\x1a') + "!", big.size() + 1, 100001},
+  };
+  TScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    const std::string path = dir.Write("t.txt", c.bytes);
+    std::string text;
+    TCtrlZCut cut{99, 99};
+    ASSERT_EQ(ReadTextFile(path, text, 1 << 20, &cut), 0);
+    EXPECT_EQ(cut.At, c.at);
+    EXPECT_EQ(cut.Ignored, c.ignored);
+    TTextLineReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::string line, lines;
+    while (reader.Next(line) != TTextLineReader::lrEnd) lines += line;
+    EXPECT_EQ(lines, text);
+    EXPECT_EQ(reader.CtrlZCut().At, c.at);
+    EXPECT_EQ(reader.CtrlZCut().Ignored, c.ignored);
+  }
+}
+
+// A CR that ends no line is dropped all the same, but the line says so; CRs
+// before an LF (CR CR LF too) or at the end of the text are line ends.
+TEST(TextFileTest, ACarriageReturnInsideALineIsMarked) {
+  TScratchDir dir;
+  const std::string chunk(64 * 1024 - 2, 'c');  // a CR at the end of a read chunk
+  const struct {
+    std::string bytes;
+    std::vector<std::string> marked;  // the lines read, "*" in front where a CR was dropped
+  } cases[] = {
+      {"a\r\nb\r\r\nc\r", {"a\n", "b\n", "c"}},
+      {"a\rb\nc\r\rd\r\n\re\n", {"*ab\n", "*cd\n", "*e\n"}},
+      {"a\r\rb\rc\n\r\n", {"*abc\n", "\n"}},
+      {"a\r\x1a"
+       "b\rc",
+       {"a"}},
+      {"x" + chunk + "\r\ny\n", {"x" + chunk + "\n", "y\n"}},
+      {"x" + chunk + "\rz\ny\n", {"*x" + chunk + "z\n", "y\n"}},
+      {"x" + chunk + "\r\r\r\n", {"x" + chunk + "\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    TTextLineReader reader;
+    ASSERT_TRUE(reader.Open(dir.Write("t.txt", c.bytes)));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.Next(line) == TTextLineReader::lrLine) {
+      lines.push_back((reader.LineHeldCR() ? "*" : "") + line);
+    }
+    EXPECT_EQ(lines, c.marked);
+  }
+  // A line too long to hold: its CRs are not carried to the next line.
+  TTextLineReader reader(10);
+  ASSERT_TRUE(reader.Open(dir.Write("t.txt", "a\rb" + std::string(200000, 'y') + "\nok\n")));
+  std::string line;
+  EXPECT_EQ(reader.Next(line), TTextLineReader::lrTooLong);
+  EXPECT_EQ(reader.Next(line), TTextLineReader::lrLine);
+  EXPECT_EQ(line, "ok\n");
+  EXPECT_FALSE(reader.LineHeldCR());
+}
+
 TEST(TextFileTest, MissingFileOrFolderCannotBeRead) {
   TScratchDir dir;
   std::string text = "old";

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/file_access_options.h"
 #include "generator/generation_run.h"
 
 namespace tollvane::cli {
@@ -16,9 +17,11 @@ struct TGenerateOptions {
   bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
   bool Orphans = false;      // check --update: the device files that the list does not name
   bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
+  bool JsonLines = false;    // the same as one line per entry and a closing line
   std::string LogFile;       // the log goes here (replaced, 0600) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
   bool NoSync = false;             // leave the device files to the system's own write-back
+  TAccessOptions Access;           // --mode, --group: the device files' bits and group
 };
 
 // Runs the generation and writes its log to standard output.
@@ -36,6 +39,7 @@ struct TDecryptOptions {
   std::string Output;  // empty: standard output
   bool Force = false;  // write over an existing OUTPUT
   bool NoSync = false;  // OUTPUT is not synced to disk before the command ends
+  TAccessOptions Access;  // --mode, --group of a new or replaced OUTPUT
 };
 
 // Turns one encrypted device file back into its plain bytes.
@@ -51,6 +55,7 @@ struct TImportOptions {
   bool Force = false;        // write over an existing Output
   bool SkipBadRows = false;  // write the list without the rows refused
   bool NoSync = false;       // Output is not synced to disk before the command ends
+  TAccessOptions Access;     // --mode, --group of a new or replaced Output
 };
 
 // Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or

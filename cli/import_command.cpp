@@ -45,6 +45,7 @@ std::string RowsText(std::size_t rows) {
 
 int RunImport(const TImportOptions& options) {
   const std::string name = options.Csv == "-" ? "standard input" : options.Csv;
+  const TGivenAccess access = CheckedAccess(options.Access);
   if (OutputBlocked(options.Output, options.Force)) {
     PrintFailure(options.Output, kOutputExists);
     return kExitWriteFailed;
@@ -77,7 +78,8 @@ int RunImport(const TImportOptions& options) {
   }
   if (!refusedRows.empty()) PrintFailure(name, RowsText(refusedRows.size()) + " refused, left out");
   try {
-    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList,
+                access);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitWriteFailed;

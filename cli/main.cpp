@@ -41,6 +41,19 @@ std::string NameChoice(const std::vector<std::string>& names, std::string_view s
 constexpr const char* kKeyFileHelp =
     "File whose first line is the key ('-': standard\ninput); default: the DefaultKey setting";
 
+// --mode and --group, for the files a command creates (cli/file_access_options.h).
+void AddAccessOptions(CLI::App& command, TAccessOptions& access, const char* files) {
+  command
+      .add_option("--mode", access.Mode,
+                  std::string("Permission bits of the ") + files +
+                      ", exactly (such as\n0640; at most 0666)")
+      ->type_name("OCTAL");
+  command
+      .add_option("--group", access.Group,
+                  std::string("Group of the ") + files + " (a group of your own;\nroot: any)")
+      ->type_name("NAME|GID");
+}
+
 constexpr const char* kUsageHint = "Try 'tollvane-cli --help' for more information.\n";
 
 // The statuses of each command, in its --help.
@@ -136,10 +149,13 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
                    "Replace device files whose bytes differ, atomically;\nleave equal ones");
   command.add_flag("--json", options.Json,
                    "Print the result as JSON instead of the log");
+  command.add_flag("--json-lines", options.JsonLines,
+                   "The same, one line per entry as it is written and\na closing line with the totals");
   command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");
+  AddAccessOptions(command, options.Access, "device files written or\nreplaced");
 }
 
 // The texts that tell decrypt and encrypt apart; their options are the same.
@@ -167,6 +183,7 @@ CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptO
   command->add_flag("--force", options.Force, "Replace the output file if it exists");
   command->add_flag("--no-sync", options.NoSync,
                     "Do not wait for the output file to reach the disk");
+  AddAccessOptions(*command, options.Access, "output file");
   command->footer(texts.Statuses);
   return command;
 }
@@ -358,6 +375,7 @@ int main(int argc, char** argv) {
                           "Write the list without the rows refused (else\nnothing is written)");
   importCommand->add_flag("--no-sync", import.NoSync,
                           "Do not wait for the output file to reach the disk");
+  AddAccessOptions(*importCommand, import.Access, "output file");
   importCommand->footer(kImportStatuses);
 
   for (CLI::App* command : app.get_subcommands({})) {

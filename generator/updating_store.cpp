@@ -50,7 +50,7 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::st
     return {wsUpdated};
   }
   disk_.WillWrite(path);
-  switch (const int error = ReplaceFileAtomically(path, bytes, disk_.SyncMode())) {
+  switch (const int error = ReplaceFileAtomically(path, bytes, disk_.SyncMode(), given_)) {
     case 0:
       return {wsUpdated};
     case ENOENT:  // removed since it was compared: a new file then

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/file_sync.h"
 
 namespace tollvane {
@@ -42,7 +43,13 @@ namespace tollvane {
 // number, with the old file unchanged and no temporary file left (or, when
 // only the sync of the folder after the rename failed, with the new file in
 // place).
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone);
+//
+// `given` (an administrator's --mode and --group) replaces what is taken
+// over: its permission bits exactly, and its group, which the process must
+// be able to give (else the system's EPERM, and nothing is replaced). The
+// extended attributes are kept all the same. On Windows it is not used.
+int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone,
+                          TGivenAccess given = {});
 
 // For tests: `hook` (nullptr: none) is called with the path once the new file
 // is complete, just before the last look at the name, so that a test can put

@@ -18,6 +18,7 @@
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/json_schema.h"
 
 namespace tollvane {
 namespace {
@@ -169,6 +170,8 @@ TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\"status\": 2}"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"completed\": false, \"reason\": \"sync_failed\","), std::string::npos);
+  EXPECT_EQ(SchemaViolations(run.out), "") << run.out;
 
   const std::string output = dir.File("encrypted.dat");
   run = Strace({"-o", "/dev/null", "-e", "inject=fsync:error=EIO"},

@@ -22,6 +22,8 @@ struct TGenerateOptions {
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
   bool NoSync = false;             // leave the device files to the system's own write-back
   TAccessOptions Access;           // --mode, --group: the device files' bits and group
+  bool Diff = false;         // --update: the diff of every file changed on standard output (diff_store.h)
+  bool ShowSecrets = false;  // the diff shows passwords as they are
 };
 
 // Runs the generation and writes its log to standard output.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff_store.h"
 #include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
@@ -252,8 +253,10 @@ std::string OutputFolderProblem(const TGenerationSettings& settings) {
 std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options,
                                            const TGenerationSettings& settings, bool dryRun) {
   if (options.Update) {
-    return std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync,
-                                                      settings.GivenAccess);
+    auto store =
+        std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync, settings.GivenAccess);
+    if (!options.Diff) return store;
+    return std::make_unique<TDiffingStore>(std::move(store), settings, options.ShowSecrets);
   }
   if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
   return std::make_unique<TDiskDeviceFileStore>(!options.NoSync);
@@ -289,7 +292,8 @@ class TLogTarget {
       stream_ = file_;
       name_ = options.LogFile;
     } else if (!options.Quiet && !options.Json && !options.JsonLines) {
-      stream_ = stdout;
+      stream_ = options.Diff ? stderr : stdout;  // the diff has standard output
+      if (options.Diff) name_ = "standard error";
     }
   }
   ~TLogTarget() {

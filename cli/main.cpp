@@ -145,12 +145,24 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       .add_option("--output-dir", settings.OutputFolder,
                   "Folder for the device files (default: the template's\nfolder)")
       ->type_name("DIR");
-  command.add_flag("--update", options.Update,
-                   "Replace device files whose bytes differ, atomically;\nleave equal ones");
-  command.add_flag("--json", options.Json,
-                   "Print the result as JSON instead of the log");
-  command.add_flag("--json-lines", options.JsonLines,
-                   "The same, one line per entry as it is written and\na closing line with the totals");
+  CLI::Option* update =
+      command.add_flag("--update", options.Update,
+                       "Replace device files whose bytes differ, atomically;\nleave equal ones");
+  CLI::Option* json = command.add_flag("--json", options.Json,
+                                       "Print the result as JSON instead of the log");
+  CLI::Option* jsonLines = command.add_flag(
+      "--json-lines", options.JsonLines,
+      "The same, one line per entry as it is written and\na closing line with the totals");
+  CLI::Option* diff =
+      command
+          .add_flag("--diff", options.Diff,
+                    "With --update: print the diff of each file changed,\npasswords masked; "
+                    "the log goes to standard error")
+          ->needs(update)
+          ->excludes(json)
+          ->excludes(jsonLines);
+  command.add_flag("--show-secrets", options.ShowSecrets, "With --diff: do not mask the passwords")
+      ->needs(diff);
   command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,

@@ -23,13 +23,14 @@
 #include "generator/updating_store.h"
 #include "platform/existing_file.h"
 #include "platform/file_access.h"
-#include "platform/temporary_file.h"
 
 #ifdef _WIN32
 #include "platform/windows_files.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/temporary_file.h"
 #endif
 
 namespace tollvane::cli {
@@ -265,6 +266,10 @@ std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options,
 // The bits plain device files get without --mode (generation_run.h), for
 // --group to refuse every user's read; -1 for encrypted ones.
 int PlainFileBits(const TGenerationSettings& settings) {
+#ifdef _WIN32
+  (void)settings;
+  return -1;  // no groups to give: --group is refused
+#else
   if (settings.Method != emNone) return -1;
   unsigned bits = 0600;
   long group = kAnyGroup;
@@ -272,6 +277,7 @@ int PlainFileBits(const TGenerationSettings& settings) {
     return -1;  // the run says why it cannot read it
   }
   return static_cast<int>(PermissionsLessUmask(bits & 0666));
+#endif
 }
 
 TGenerationSettings SettingsOf(const TGenerateOptions& options) {

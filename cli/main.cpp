@@ -41,16 +41,20 @@ std::string NameChoice(const std::vector<std::string>& names, std::string_view s
 constexpr const char* kKeyFileHelp =
     "File whose first line is the key ('-': standard\ninput); default: the DefaultKey setting";
 
-// --mode and --group, for the files a command creates (cli/file_access_options.h).
-void AddAccessOptions(CLI::App& command, TAccessOptions& access, const char* files) {
+// --mode and --group, for the files a command creates (cli/file_access_options.h):
+void AddAccessOptions(CLI::App& command, TAccessOptions& access, bool deviceFiles) {
   command
       .add_option("--mode", access.Mode,
-                  std::string("Permission bits of the ") + files +
-                      ", exactly (such as\n0640; at most 0666)")
+                  deviceFiles ? "Permission bits of the device files written or\n"
+                                "replaced, exactly (such as 0640; at most 0666)"
+                              : "Permission bits of the output file, exactly (such\n"
+                                "as 0640; at most 0666)")
       ->type_name("OCTAL");
   command
       .add_option("--group", access.Group,
-                  std::string("Group of the ") + files + " (a group of your own;\nroot: any)")
+                  deviceFiles ? "Group of the device files written or replaced (a\n"
+                                "group of your own; root: any)"
+                              : "Group of the output file (a group of your own;\nroot: any)")
       ->type_name("NAME|GID");
 }
 
@@ -62,8 +66,9 @@ constexpr const char* kGenerateStatuses =
     "  0   the run ended with \"# Done ! \" and logged nothing else\n"
     "  1   the run logged messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, a DES device file\n"
-    "      could not be created, or the files written could not be synced to disk\n"
+    "      read, the --output-dir does not exist, a bad MAC address in a block list\n"
+    "      aborted it, a DES device file could not be created, or the files written\n"
+    "      could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
     "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
@@ -75,8 +80,8 @@ constexpr const char* kCheckStatuses =
     "  0   the run would log nothing but \"# Done ! \"\n"
     "  1   the run would log messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
-    "      file could not be created\n"
+    "      read, the --output-dir does not exist, a bad MAC address in a block list\n"
+    "      aborted it, or a DES device file could not be created\n"
     "  3   with --detailed-exitcodes: device files would be written or updated and\n"
     "      nothing else would be logged\n"
     "  64  a usage error\n"
@@ -148,9 +153,8 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
   CLI::Option* update =
       command.add_flag("--update", options.Update,
                        "Replace device files whose bytes differ, atomically;\nleave equal ones");
-  CLI::Option* json = command.add_flag("--json", options.Json,
-                                       "Print the result as JSON instead of the log");
-  CLI::Option* jsonLines = command.add_flag(
+  command.add_flag("--json", options.Json, "Print the result as JSON instead of the log");
+  command.add_flag(
       "--json-lines", options.JsonLines,
       "The same, one line per entry as it is written and\na closing line with the totals");
   CLI::Option* diff =
@@ -158,16 +162,14 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
           .add_flag("--diff", options.Diff,
                     "With --update: print the diff of each file changed,\npasswords masked; "
                     "the log goes to standard error")
-          ->needs(update)
-          ->excludes(json)
-          ->excludes(jsonLines);
+          ->needs(update);
   command.add_flag("--show-secrets", options.ShowSecrets, "With --diff: do not mask the passwords")
       ->needs(diff);
   command.add_option("--log", options.LogFile, "Write the log to FILE (replaced; 0600 when new)")
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");
-  AddAccessOptions(command, options.Access, "device files written or\nreplaced");
+  AddAccessOptions(command, options.Access, true);
 }
 
 // The texts that tell decrypt and encrypt apart; their options are the same.
@@ -195,7 +197,7 @@ CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptO
   command->add_flag("--force", options.Force, "Replace the output file if it exists");
   command->add_flag("--no-sync", options.NoSync,
                     "Do not wait for the output file to reach the disk");
-  AddAccessOptions(*command, options.Access, "output file");
+  AddAccessOptions(*command, options.Access, false);
   command->footer(texts.Statuses);
   return command;
 }
@@ -387,7 +389,7 @@ int main(int argc, char** argv) {
                           "Write the list without the rows refused (else\nnothing is written)");
   importCommand->add_flag("--no-sync", import.NoSync,
                           "Do not wait for the output file to reach the disk");
-  AddAccessOptions(*importCommand, import.Access, "output file");
+  AddAccessOptions(*importCommand, import.Access, false);
   importCommand->footer(kImportStatuses);
 
   for (CLI::App* command : app.get_subcommands({})) {
@@ -433,6 +435,10 @@ int main(int argc, char** argv) {
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
+      if (options.Diff && (options.Json || options.JsonLines)) {
+        throw TUsageError{"--diff and --json cannot be given together: both print on standard "
+                          "output"};
+      }
       if (options.LogFile == "-") {
         throw TUsageError{"--log cannot be '-': without --json the log goes to standard output"};
       }

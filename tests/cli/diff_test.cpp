@@ -145,21 +145,23 @@ TEST_F(DiffTest, ColoursOnlyOnATerminalAndUsageErrors) {
   EXPECT_EQ(plain.out, Cli(args).out);
   EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
 
+  const std::string hint = "Try 'tollvane-cli --help' for more information.\n";
   const struct {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
       {{"check", "--diff", "--template", dir.File("std.cfg"), "--maclist", dir.File("list.txt")},
-       "tollvane-cli: --diff requires --update\n"},
-      {{"generate", "--update", "--diff", "--json", "--template", "t", "--maclist", "m"},
-       "tollvane-cli: --json excludes --diff\n"},
+       "tollvane-cli: --diff requires --update\n" + hint},
+      {{"generate", "--update", "--diff", "--json-lines", "--template", "t", "--maclist", "m"},
+       "tollvane-cli: --diff and --json cannot be given together: both print on standard "
+       "output\n"},
       {{"check", "--update", "--show-secrets", "--template", "t", "--maclist", "m"},
-       "tollvane-cli: --show-secrets requires --diff\n"},
+       "tollvane-cli: --show-secrets requires --diff\n" + hint},
   };
   for (const auto& r : refused) {
     const TProcessResult run = Cli(r.args);
     EXPECT_EQ(run.status, 64);
-    EXPECT_EQ(run.err, r.err + "Try 'tollvane-cli --help' for more information.\n");
+    EXPECT_EQ(run.err, r.err);
   }
 }
 

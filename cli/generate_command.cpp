@@ -362,16 +362,18 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
 int RunCommand(const TGenerateOptions& options, bool dryRun) {
   const TGenerationSettings settings = SettingsOf(options);
   std::optional<TJsonReport> json;
-  if (options.Json || options.JsonLines) {
+  const auto startJson = [&] {
+    if (!options.Json && !options.JsonLines) return;
     json.emplace(stdout, dryRun ? "check" : "generate", dryRun, settings, options.Update,
                  options.JsonLines ? TJsonReport::jfLines : TJsonReport::jfDocument);
-  }
+  };
   // A folder that is not there: said once, before any device file.
   if (const std::string problem = OutputFolderProblem(settings); !problem.empty()) {
     PrintFailure(settings.OutputFolder, problem);
+    startJson();
     if (json) {
       json->OutputFolderUnusable(settings.OutputFolder, problem);
-      if (!json->Finish(nullptr, false, kExitFailed)) return kExitFailed;
+      json->Finish(nullptr, false, kExitFailed);
     }
     return kExitFailed;
   }
@@ -384,6 +386,7 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
     PrintFailure(options.LogFile, ErrorText(target.Error()));
     return kExitFailed;
   }
+  startJson();
   const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, settings, dryRun);
   TCommandObserver observer(options.Quiet,
                             {.Repeats = true,

@@ -235,6 +235,31 @@ TEST_F(JsonResultTest, TheDocumentNamesWhatTheRunFoundBesideTheEntries) {
   }
 }
 
+// The schema holds the names to their spelling: the output of a run passes,
+// the same with a name of another spelling or a field left out does not.
+TEST_F(JsonResultTest, TheSchemaRefusesWhatTheContractDoesNotName) {
+  dir.Write("big.cfg", std::string(4000, 'x') + "\n");
+  const TProcessResult r =
+      Cli({"check", "--json", "--template", dir.File("big.cfg"), "--maclist",
+           dir.File("MACLIST.TXT"), "--method", "rc4", "--key-file", dir.File("test.key")});
+  ASSERT_EQ(SchemaViolations(r.out), "") << r.out;
+  ASSERT_NE(r.out.find("\"too_long\""), std::string::npos) << r.out;
+  const struct {
+    std::string from, to;
+  } changes[] = {{"\"too_long\"", "\"too-long\""},
+                 {"\"schema_version\": 1, ", ""},
+                 {"\"dry_run\": true", "\"dryRun\": true"},
+                 {"\"completed\": true", "\"completed\": false"},  // with no reason
+                 {"\"exists\": 0}", "\"exists\": 0, \"extra\": 1}"}};
+  for (const auto& c : changes) {
+    std::string doctored = r.out;
+    const std::size_t at = doctored.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    doctored.replace(at, c.from.size(), c.to);
+    EXPECT_NE(SchemaViolations(doctored), "") << c.to;
+  }
+}
+
 // 0 for nothing changed, 3 for files changed and nothing else said; every
 // other status as without the option.
 TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {
@@ -279,7 +304,9 @@ TEST_F(JsonResultTest, MemoryStaysFlatOverAMillionLines) {
     const testing::TChildResult result = testing::WaitChild(child);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fs::file_size(dir.File("big.json")) > static_cast<std::uintmax_t>(lines) * 60, true);
-    if (lines <= 1000) EXPECT_EQ(SchemaViolations(ReadFile(dir.File("big.json"))), "");
+    if (lines <= 1000) {
+      EXPECT_EQ(SchemaViolations(ReadFile(dir.File("big.json"))), "");
+    }
     return testing::LargestChildPeakKiB();
   };
   const long small = peakAfter(1000);

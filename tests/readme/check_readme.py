@@ -11,7 +11,7 @@ together. The README's fixed places are the scratch folder's: the packaged
 examples are the source tree's, /srv/tftp and /tmp/rollout are folders of
 the scratch folder (and are shown under their own names again). Standard
 input holds the key that the first roll-out types. In the lines of `ls -l`
-only the permissions, the size and the name count; CRs are dropped. Prints
+the link count, the time and the total do not count; CRs are dropped. Prints
 each difference and exits 1; 0 when every example gives its output. The
 examples are root's, with tftpd-hpa's group `tftp`: elsewhere it exits 77
 (skipped).
@@ -23,7 +23,8 @@ import subprocess
 import sys
 import tempfile
 
-LS_LINE = re.compile(r"^([-dl][rwxsStT-]{9})\.?\s+\d+\s+\S+\s+\S+\s+(\d+)\s+\w+\s+\d+\s+[\d:]+\s+(.*)$")
+LS_LINE = re.compile(
+    r"^([-dl][rwxsStT-]{9})\.?\s+\d+\s+(\S+)\s+(\S+)\s+(\d+)\s+\w+\s+\d+\s+[\d:]+\s+(.*)$")
 
 
 def examples(readme):
@@ -58,7 +59,7 @@ def normalised(lines):
         if re.match(r"^total \d+$", line):
             continue
         match = LS_LINE.match(line)
-        out.append("%s %s %s" % match.groups() if match else line)
+        out.append(" ".join(match.groups()) if match else line)
     return out
 
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/file_access_options.h"
 #include "generator/generation_run.h"
 
 namespace tollvane::cli {
@@ -16,10 +17,14 @@ struct TGenerateOptions {
   bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
   bool Orphans = false;      // check --update: the device files that the list does not name
   bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
+  bool JsonLines = false;    // the same as one line per entry and a closing line
   std::string LogFile;       // the log goes here (cli/log_target.h) instead of standard output
   bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
   bool NoSync = false;             // leave the device files to the system's own write-back
   std::string Jobs;                // -j: the worker threads, as given (Settings.Workers)
+  TAccessOptions Access;           // --mode, --group: the device files' bits and group
+  bool Diff = false;         // --update: the diff of every file changed on standard output (diff_store.h)
+  bool ShowSecrets = false;  // the diff shows passwords as they are
 };
 
 // Runs the generation and writes its log to standard output.
@@ -37,6 +42,7 @@ struct TDecryptOptions {
   std::string Output;  // empty: standard output
   bool Force = false;  // write over an existing OUTPUT
   bool NoSync = false;  // OUTPUT is not synced to disk before the command ends
+  TAccessOptions Access;  // --mode, --group of a new or replaced OUTPUT
 };
 
 // Turns one encrypted device file back into its plain bytes.
@@ -52,6 +58,7 @@ struct TImportOptions {
   bool Force = false;        // write over an existing Output
   bool SkipBadRows = false;  // write the list without the rows refused
   bool NoSync = false;       // Output is not synced to disk before the command ends
+  TAccessOptions Access;     // --mode, --group of a new or replaced Output
 };
 
 // Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or

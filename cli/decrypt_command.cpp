@@ -71,6 +71,7 @@ std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
 int RunCipherCommand(const TDecryptOptions& options,
                      std::string (*transform)(const std::string&, TEncryptionMethod,
                                               std::string_view, std::string&)) {
+  const TGivenAccess access = CheckedAccess(options.Access);
   const std::string keyText = ReadKeyText(options.KeyFile);
   WarnIfWeakKey(keyText, options.Method);
   if (OutputBlocked(options.Output, options.Force)) {
@@ -87,7 +88,7 @@ int RunCipherCommand(const TDecryptOptions& options,
     return kExitFailed;
   }
   try {
-    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, bytes);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, bytes, access);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitFailed;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff_store.h"
 #include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
@@ -21,7 +23,12 @@
 #include "generator/orphan_files.h"
 #include "generator/template_text.h"
 #include "generator/updating_store.h"
+#include "platform/existing_file.h"
 #include "platform/file_access.h"
+
+#ifndef _WIN32
+#include "platform/temporary_file.h"
+#endif
 
 namespace tollvane::cli {
 
@@ -114,22 +121,41 @@ class TCommandObserver final : public TGenerationObserver {
     if (records_.Listed) listed_.Add(std::string(event.Path));
   }
 
-  // The telephones with more than one entry, on standard error, in the order
-  // of their MAC addresses in one case.
-  void PrintRepeated() const {
-    std::map<std::string, std::pair<std::string, int>> repeated;
-    for (const auto& [folded, count] : repeated_) {
-      const std::string first = MacOfKey(*firstSpellings_.Find(folded));
-      repeated.try_emplace(FoldCase(first), first, count);
+  // The telephones with more than one entry, in the order of their MAC
+  // addresses in one case.
+  std::vector<TRepeatedMac> Repeated() const {
+    std::map<std::string, TRepeatedMac> repeated;
+    for (const auto& [folded, entry] : repeated_) {
+      TRepeatedMac mac{MacOfKey(entry.Spellings.front()), entry.Entries, {}};
+      for (const std::uint64_t spelling : entry.Spellings) mac.Spellings.push_back(MacOfKey(spelling));
+      repeated.try_emplace(FoldCase(mac.Mac), std::move(mac));
     }
     for (const auto& [folded, entry] : otherEntries_) {
-      if (entry.second > 1) repeated.try_emplace(folded, entry);
+      if (entry.Entries > 1) repeated.try_emplace(folded, entry);
     }
-    for (const auto& [folded, entry] : repeated) {
-      WriteText(stderr, "MAC address " + entry.first + " has " + std::to_string(entry.second) +
-                            " entries in the list\n");
+    std::vector<TRepeatedMac> list;
+    for (auto& [folded, mac] : repeated) list.push_back(std::move(mac));
+    return list;
+  }
+
+  // The telephones with more than one entry, on standard error; with
+  // `spelledApart`, only those the list spells in more than one way, which
+  // the log does not tell of.
+  void PrintRepeated(bool spelledApart = false) const {
+    const std::vector<TRepeatedMac> repeated = Repeated();
+    bool any = false;
+    for (const TRepeatedMac& mac : repeated) {
+      if (spelledApart && mac.Spellings.size() < 2) continue;
+      std::string also;
+      for (std::size_t i = 1; i < mac.Spellings.size(); ++i) {
+        also += (also.empty() ? " (also as " : ", ") + mac.Spellings[i];
+      }
+      if (!also.empty()) also += ")";
+      WriteText(stderr, "MAC address " + mac.Mac + " has " + std::to_string(mac.Entries) +
+                            " entries in the list" + also + "\n");
+      any = true;
     }
-    if (repeated.empty()) std::fprintf(stderr, "No MAC address occurs more than once.\n");
+    if (!any && !spelledApart) std::fprintf(stderr, "No MAC address occurs more than once.\n");
   }
 
   // The device files replaced, one path a line, in the order of the list.
@@ -186,32 +212,45 @@ class TCommandObserver final : public TGenerationObserver {
 
   // One more entry of the telephone `mac`. A million telephones fit in a
   // few megabytes: each address is kept as 8 bytes with its first spelling,
-  // and only those listed more than once get a count.
+  // and only those listed more than once get a count and their spellings.
   void CountEntry(std::string_view mac) {
     std::uint64_t key = 0;
     if (!PackMacAddress(mac, key)) {  // a block list's address of fewer digits
-      auto [it, added] = otherEntries_.try_emplace(FoldCase(mac), std::string(mac), 0);
-      ++it->second.second;
-    } else if (firstSpellings_.Insert(key) != nullptr) {
-      auto [it, added] = repeated_.try_emplace(FoldedKey(key), 1);
-      ++it->second;
+      auto [it, added] = otherEntries_.try_emplace(FoldCase(mac), TRepeatedMac{std::string(mac), 0, {}});
+      ++it->second.Entries;
+      std::vector<std::string>& spellings = it->second.Spellings;
+      if (std::find(spellings.begin(), spellings.end(), mac) == spellings.end()) {
+        spellings.emplace_back(mac);
+      }
+    } else if (const std::uint64_t* first = firstSpellings_.Insert(key)) {
+      auto [it, added] = repeated_.try_emplace(FoldedKey(key), TSpellings{1, {*first}});
+      ++it->second.Entries;
+      std::vector<std::uint64_t>& spellings = it->second.Spellings;
+      if (std::find(spellings.begin(), spellings.end(), key) == spellings.end()) {
+        spellings.push_back(key);
+      }
     }
   }
+
+  struct TSpellings {
+    int Entries = 0;
+    std::vector<std::uint64_t> Spellings;  // keys, the first spelling first
+  };
 
   bool quiet_;
   TEntryRecords records_;
   TJsonReport* json_;
   TMacTable firstSpellings_{kMacAddressBits};  // every MAC address, as first spelled
-  std::map<std::uint64_t, int> repeated_;      // entries of those listed more than once
-  // Per MAC address of another form in one case: its first spelling and entries.
-  std::map<std::string, std::pair<std::string, int>> otherEntries_;
+  std::map<std::uint64_t, TSpellings> repeated_;  // those listed more than once
+  // Per MAC address of another form in one case: its entries and spellings.
+  std::map<std::string, TRepeatedMac> otherEntries_;
   std::vector<std::string> changes_;
   THandledDeviceFiles listed_;
 };
 
 // The device files of the output folder that no entry of the list names.
 void PrintOrphans(const TGenerationSettings& settings, bool completed,
-                  const TCommandObserver& observer) {
+                  const TCommandObserver& observer, TJsonReport* json) {
   if (!completed) {
     std::fprintf(stderr, "The run was cut short: device files outside the list are not listed.\n");
     return;
@@ -226,16 +265,57 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
     WriteText(stderr, "Device file " + path + " is not in the list\n");
   }
   if (orphans.empty()) std::fprintf(stderr, "No device file outside the list.\n");
+  if (json != nullptr) json->SetOrphans(orphans);
 }
 
-std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options, bool dryRun) {
-  if (options.Update) return std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync);
+// Why the output folder cannot take device files, or empty when it can (or
+// the template's folder is meant, whose absence the run reports itself).
+std::string OutputFolderProblem(const TGenerationSettings& settings) {
+  if (settings.OutputFolder.empty()) return {};
+  switch (const int error = CheckFolder(settings.OutputFolder)) {
+    case 0:
+      return {};
+    case ENOENT:
+      return "no such folder";
+    case ENOTDIR:
+      return "not a folder";
+    default:
+      return ErrorText(error);
+  }
+}
+
+std::unique_ptr<TDeviceFileStore> StoreFor(const TGenerateOptions& options,
+                                           const TGenerationSettings& settings, bool dryRun) {
+  if (options.Update) {
+    auto store =
+        std::make_unique<TUpdatingDeviceFileStore>(dryRun, !options.NoSync, settings.GivenAccess);
+    if (!options.Diff) return store;
+    return std::make_unique<TDiffingStore>(std::move(store), settings, options.ShowSecrets);
+  }
   if (dryRun) return std::make_unique<TDryRunDeviceFileStore>();
   return std::make_unique<TDiskDeviceFileStore>(!options.NoSync);
 }
 
+// The bits plain device files get without --mode (generation_run.h), for
+// --group to refuse every user's read; -1 for encrypted ones.
+int PlainFileBits(const TGenerationSettings& settings) {
+#ifdef _WIN32
+  (void)settings;
+  return -1;  // no groups to give: --group is refused
+#else
+  if (settings.Method != emNone) return -1;
+  unsigned bits = 0600;
+  long group = kAnyGroup;
+  if (!settings.MacListFromStandardInput && PathAccess(settings.MacListPath, bits, group) != 0) {
+    return -1;  // the run says why it cannot read it
+  }
+  return static_cast<int>(PermissionsLessUmask(bits & 0666));
+#endif
+}
+
 TGenerationSettings SettingsOf(const TGenerateOptions& options) {
   TGenerationSettings settings = options.Settings;
+  settings.GivenAccess = CheckedAccess(options.Access, PlainFileBits(settings));
   settings.KeyText = ReadKeyText(options.KeyFile);
   WarnIfWeakKey(settings.KeyText, settings.Method);
   return settings;
@@ -280,16 +360,35 @@ std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool 
 int RunCommand(const TGenerateOptions& options, bool dryRun) {
   CheckLogFile(options);  // before anything is read
   const TGenerationSettings settings = SettingsOf(options);
+  std::optional<TJsonReport> json;
+  const auto startJson = [&] {
+    if (!options.Json && !options.JsonLines) return;
+    json.emplace(stdout, dryRun ? "check" : "generate", dryRun, settings, options.Update,
+                 options.JsonLines ? TJsonReport::jfLines : TJsonReport::jfDocument);
+  };
+  // A folder that is not there: said once, before any device file.
+  if (const std::string problem = OutputFolderProblem(settings); !problem.empty()) {
+    PrintFailure(settings.OutputFolder, problem);
+    startJson();
+    if (json) {
+      json->OutputFolderUnusable(settings.OutputFolder, problem);
+      json->Finish(nullptr, false, kExitFailed);
+    }
+    return kExitFailed;
+  }
+  WarnIfInputsServed(DeviceFileFolderOf(settings).Folder, settings.GivenAccess,
+                     {{settings.MacListFromStandardInput ? "" : settings.MacListPath,
+                       "the SIP passwords"},
+                      {options.KeyFile, "the key of the device files"}});
   TLogTarget target(options);
   if (target.Error() != 0) {
     PrintFailure(options.LogFile, ErrorText(target.Error()));
     return kExitFailed;
   }
-  std::optional<TJsonReport> json;
-  if (options.Json) json.emplace(stdout, dryRun ? "check" : "generate", settings, options.Update);
-  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, dryRun);
+  startJson();
+  const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, settings, dryRun);
   TCommandObserver observer(options.Quiet,
-                            {.Repeats = dryRun,
+                            {.Repeats = true,
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
                             json ? &*json : nullptr);
@@ -299,8 +398,13 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   if (dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
     observer.PrintRepeated();
-    if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
+    if (options.Orphans) {
+      PrintOrphans(settings, result && result->Completed, observer, json ? &*json : nullptr);
+    }
+  } else {
+    observer.PrintRepeated(true);
   }
+  if (json) json->SetDuplicates(observer.Repeated());
   const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
   // A Ctrl-Z that cut an input is no log message, but a script that asks

@@ -65,6 +65,7 @@ class TImportMessages final : public TImportObserver {
 
 int RunImport(const TImportOptions& options) {
   const std::string name = options.Csv == "-" ? "standard input" : options.Csv;
+  const TGivenAccess access = CheckedAccess(options.Access);
   if (OutputBlocked(options.Output, options.Force)) {
     PrintFailure(options.Output, kOutputExists);
     return kExitWriteFailed;
@@ -91,7 +92,8 @@ int RunImport(const TImportOptions& options) {
   }
   if (refusedRows > 0) PrintFailure(name, RowsText(refusedRows) + " refused, left out");
   try {
-    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList);
+    WriteOutput(options.Output, options.Force, options.NoSync ? smNone : smNow, result.MacList,
+                access);
   } catch (const Exception& e) {
     PrintException(e, options.Output);
     return kExitWriteFailed;

@@ -1,6 +1,7 @@
 #include "cli/json_report.h"
 
 #include "generator/device_writer.h"
+#include "platform/new_file.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
 
@@ -74,7 +75,7 @@ const char* OutcomeOf(TRunEventKind kind) {
     case reFailed:
       return "failed";
     case reTooLong:
-      return "too-long";
+      return "too_long";
     case reRejected:
     case reAborted:
       return "rejected";
@@ -99,22 +100,62 @@ std::string JsonTextField(std::string_view name, std::string_view bytes) {
   return field;
 }
 
-TJsonReport::TJsonReport(std::FILE* out, std::string_view command,
-                         const TGenerationSettings& settings, bool update)
-    : out_(out) {
-  const std::string folder = OutputFolderOf(settings);
-  const std::string head = "{\"command\": \"" + std::string(command) + "\", \"method\": \"" +
-                           std::string(MethodRow(settings.Method).Name) + "\", " +
-                           JsonTextField("folder", folder.empty() ? "." : folder) +
-                           ", \"update\": " + (update ? "true" : "false") + ",\n \"entries\": [";
-  std::fputs(head.c_str(), out_);
+TJsonReport::TJsonReport(std::FILE* out, std::string_view command, bool dryRun,
+                         const TGenerationSettings& settings, bool update, TForm form)
+    : out_(out), form_(form) {
+  std::string folder = settings.OutputFolder;
+  if (folder.empty()) folder = std::string(FolderOf(settings.TemplatePath));
+  head_ = "\"schema_version\": " + std::to_string(kJsonSchemaVersion) + ", \"command\": \"" +
+          std::string(command) + "\", \"dry_run\": " + (dryRun ? "true" : "false") +
+          ", \"method\": \"" + std::string(MethodRow(settings.Method).Name) + "\", " +
+          JsonTextField("folder", folder.empty() ? "." : folder) +
+          ", \"update\": " + (update ? "true" : "false");
+  if (form_ == jfDocument) std::fputs(("{" + head_ + ",\n \"entries\": [").c_str(), out_);
 }
 
 void TJsonReport::Entry(const std::string& fields) {
+  if (form_ == jfLines) {
+    std::fputc('{', out_);
+    std::fwrite(fields.data(), 1, fields.size(), out_);
+    std::fputs("}\n", out_);
+    return;
+  }
   std::fputs(firstEntry_ ? "\n  {" : ",\n  {", out_);
   std::fwrite(fields.data(), 1, fields.size(), out_);
   std::fputc('}', out_);
   firstEntry_ = false;
+}
+
+void TJsonReport::Input(const char* input, std::string_view path, const std::string& reason) {
+  if (firstInput_.empty()) firstInput_ = input;
+  inputs_ += std::string(inputs_.empty() ? "" : ", ") + "{\"input\": \"" + input + "\", " +
+             JsonTextField("path", path) + ", " + JsonTextField("reason", reason) + "}";
+}
+
+void TJsonReport::OutputFolderUnusable(const std::string& folder, const std::string& reason) {
+  Input("output_folder", folder, reason);
+}
+
+void TJsonReport::SetDuplicates(const std::vector<TRepeatedMac>& repeated) {
+  duplicates_.clear();
+  for (const TRepeatedMac& mac : repeated) {
+    std::string spellings;
+    for (const std::string& spelling : mac.Spellings) {
+      bool valid = true;
+      spellings += (spellings.empty() ? "" : ", ") + Quoted(spelling, valid);
+    }
+    duplicates_ += std::string(duplicates_.empty() ? "" : ", ") + "{" +
+                   JsonTextField("mac", mac.Mac) + ", \"entries\": " +
+                   std::to_string(mac.Entries) + ", \"spellings\": [" + spellings + "]}";
+  }
+}
+
+void TJsonReport::SetOrphans(const std::vector<std::string>& orphans) {
+  haveOrphans_ = true;
+  orphans_.clear();
+  for (const std::string& path : orphans) {
+    orphans_ += std::string(orphans_.empty() ? "" : ", ") + "{" + JsonTextField("path", path) + "}";
+  }
 }
 
 void TJsonReport::OnEvent(const TRunEvent& event) {
@@ -126,23 +167,24 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
   if (event.Kind == reLineHeldCR || event.Kind == reLineHeldNul) return;  // said on standard error
   if (event.Kind == reTemplateCut || event.Kind == reMacListCut) {
     cuts_ += std::string(cuts_.empty() ? "" : ", ") + "{\"input\": \"" +
-             (event.Kind == reTemplateCut ? "template" : "maclist") + "\", " +
+             (event.Kind == reTemplateCut ? "template" : "mac_list") + "\", " +
              JsonTextField("path", event.Path) +
              ", \"ctrl_z_byte\": " + std::to_string(event.Cut.At) +
              ", \"bytes_ignored\": " + std::to_string(event.Cut.Ignored) + "}";
     return;
   }
   if (event.Kind == reTemplateUnreadable || event.Kind == reMacListUnreadable) {
-    inputs_ += std::string(inputs_.empty() ? "" : ", ") + "{\"input\": \"" +
-               (event.Kind == reTemplateUnreadable ? "template" : "maclist") + "\", " +
-               JsonTextField("path", event.Path) + ", " +
-               JsonTextField("reason", event.Error != 0 ? ErrorText(event.Error) : "") + "}";
+    Input(event.Kind == reTemplateUnreadable ? "template" : "mac_list", event.Path,
+          event.Error != 0 ? ErrorText(event.Error) : "");
     return;
   }
   std::string fields = "\"line\": " + std::to_string(event.LineNumber);
   if (event.Kind == reRejected || event.Kind == reAborted) {
     fields += ", \"outcome\": \"rejected\", " + JsonTextField("detail", DetailOf(event.Message));
-    if (event.Kind == reAborted) fields += ", \"aborted\": true";
+    if (event.Kind == reAborted) {
+      fields += ", \"aborted\": true";
+      aborted_ = true;
+    }
     Entry(fields);
     return;
   }
@@ -160,11 +202,28 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
 }
 
 bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
-  std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ + "]";
+  std::string tail;
+  if (form_ == jfDocument) {
+    tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n ";
+  } else {
+    tail = "{" + head_ + ", ";
+  }
+  tail += "\"inputs\": [" + inputs_ + "]";
   if (!cuts_.empty()) tail += ",\n \"cut_at_ctrl_z\": [" + cuts_ + "]";
+  tail += ",\n \"duplicates\": [" + duplicates_ + "]";
+  if (haveOrphans_) tail += ",\n \"orphans\": [" + orphans_ + "]";
   if (!syncFailure_.empty()) tail += ",\n \"sync_failure\": " + syncFailure_;
-  tail += std::string(",\n \"completed\": ") +
-          (summary != nullptr && summary->Completed ? "true" : "false");
+  const bool completed = summary != nullptr && summary->Completed && inputs_.empty();
+  tail += std::string(",\n \"completed\": ") + (completed ? "true" : "false");
+  if (!completed) {
+    const std::string reason = !firstInput_.empty()
+                                   ? (firstInput_ == "output_folder" ? "output_folder_unusable"
+                                                                     : firstInput_ + "_unreadable")
+                               : !syncFailure_.empty() ? "sync_failed"
+                               : aborted_              ? "aborted"
+                                                       : "failed";
+    tail += ", \"reason\": \"" + reason + "\"";
+  }
   if (summary != nullptr) {
     tail += ",\n \"totals\": {\"written\": " + std::to_string(summary->FilesWritten) +
             ", \"updated\": " + std::to_string(summary->FilesUpdated) +
@@ -175,6 +234,13 @@ bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int st
   }
   tail += std::string(",\n \"changed\": ") + (changed ? "true" : "false") +
           ", \"status\": " + std::to_string(status) + "}\n";
+  if (form_ == jfLines) {  // the closing object on one line
+    std::string line;
+    for (const char c : tail) {
+      if (c != '\n') line += c;
+    }
+    tail = line + "\n";
+  }
   std::fputs(tail.c_str(), out_);
   return std::fflush(out_) == 0 && !std::ferror(out_);
 }

@@ -79,8 +79,9 @@ TLogTarget::TLogTarget(const TGenerateOptions& options) : sync_(!options.NoSync)
       stream_ = file->Stream();
       file_ = std::move(file);
     }
-  } else if (!options.Quiet && !options.Json) {
-    stream_ = stdout;
+  } else if (!options.Quiet && !options.Json && !options.JsonLines) {
+    stream_ = options.Diff ? stderr : stdout;  // the diff has standard output
+    if (options.Diff) name_ = "standard error";
   }
 }
 

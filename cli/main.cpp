@@ -41,6 +41,23 @@ std::string NameChoice(const std::vector<std::string>& names, std::string_view s
 constexpr const char* kKeyFileHelp =
     "File whose first line is the key ('-': standard\ninput); default: the DefaultKey setting";
 
+// --mode and --group, for the files a command creates (cli/file_access_options.h):
+void AddAccessOptions(CLI::App& command, TAccessOptions& access, bool deviceFiles) {
+  command
+      .add_option("--mode", access.Mode,
+                  deviceFiles ? "Permission bits of the device files written or\n"
+                                "replaced, exactly (such as 0640; at most 0666)"
+                              : "Permission bits of the output file, exactly (such\n"
+                                "as 0640; at most 0666)")
+      ->type_name("OCTAL");
+  command
+      .add_option("--group", access.Group,
+                  deviceFiles ? "Group of the device files written or replaced (a\n"
+                                "group of your own; root: any)"
+                              : "Group of the output file (a group of your own;\nroot: any)")
+      ->type_name("NAME|GID");
+}
+
 constexpr const char* kUsageHint = "Try 'tollvane-cli --help' for more information.\n";
 
 // The statuses of each command, in its --help.
@@ -49,8 +66,9 @@ constexpr const char* kGenerateStatuses =
     "  0   the run ended with \"# Done ! \" and logged nothing else\n"
     "  1   the run logged messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, a DES device file\n"
-    "      could not be created, or the files written could not be synced to disk\n"
+    "      read, the --output-dir does not exist, a bad MAC address in a block list\n"
+    "      aborted it, a DES device file could not be created, or the files written\n"
+    "      could not be synced to disk\n"
     "  3   with --detailed-exitcodes: device files were written or updated and\n"
     "      nothing else was logged (0 then means nothing changed); 1 where a\n"
     "      Ctrl-Z cut the template or the list before other text\n"
@@ -63,8 +81,8 @@ constexpr const char* kCheckStatuses =
     "  0   the run would log nothing but \"# Done ! \"\n"
     "  1   the run would log messages about its input: rejected lines, existing files\n"
     "  2   the run could not do its job: the template or the MAC list could not be\n"
-    "      read, a bad MAC address in a block list aborted it, or a DES device\n"
-    "      file could not be created\n"
+    "      read, the --output-dir does not exist, a bad MAC address in a block list\n"
+    "      aborted it, or a DES device file could not be created\n"
     "  3   with --detailed-exitcodes: device files would be written or updated and\n"
     "      nothing else would be logged; 1 where a Ctrl-Z cut the template or the\n"
     "      list before other text\n"
@@ -137,10 +155,21 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       .add_option("--output-dir", settings.OutputFolder,
                   "Folder for the device files (default: the template's\nfolder)")
       ->type_name("DIR");
-  command.add_flag("--update", options.Update,
-                   "Replace device files whose bytes differ, atomically;\nleave equal ones");
-  command.add_flag("--json", options.Json,
-                   "Print the result as JSON instead of the log");
+  CLI::Option* update =
+      command.add_flag("--update", options.Update,
+                       "Replace device files whose bytes differ, atomically;\nleave equal ones");
+  command.add_flag("--json", options.Json, "Print the result as JSON instead of the log");
+  command.add_flag(
+      "--json-lines", options.JsonLines,
+      "The same, one line per entry as it is written and\na closing line with the totals");
+  CLI::Option* diff =
+      command
+          .add_flag("--diff", options.Diff,
+                    "With --update: print the diff of each file changed,\npasswords masked; "
+                    "the log goes to standard error")
+          ->needs(update);
+  command.add_flag("--show-secrets", options.ShowSecrets, "With --diff: do not mask the passwords")
+      ->needs(diff);
   command
       .add_option("--log", options.LogFile,
                   "Write the log to FILE, which it replaces at the end\n(0600 when new; never an "
@@ -148,6 +177,7 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
       ->type_name("FILE");
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");
+  AddAccessOptions(command, options.Access, true);
   command.add_option("-j,--jobs", options.Jobs,
                      "Threads that build and write the device files beside\n"
                      "the one that names them (0: one thread for all;\n"
@@ -197,6 +227,7 @@ CLI::App* AddCipherCommand(CLI::App& app, const TCipherCommand& texts, TDecryptO
   command->add_flag("--force", options.Force, "Replace the output file if it exists");
   command->add_flag("--no-sync", options.NoSync,
                     "Do not wait for the output file to reach the disk");
+  AddAccessOptions(*command, options.Access, false);
   command->footer(texts.Statuses);
   return command;
 }
@@ -388,6 +419,7 @@ int main(int argc, char** argv) {
                           "Write the list without the rows refused (else\nnothing is written)");
   importCommand->add_flag("--no-sync", import.NoSync,
                           "Do not wait for the output file to reach the disk");
+  AddAccessOptions(*importCommand, import.Access, false);
   importCommand->footer(kImportStatuses);
 
   for (CLI::App* command : app.get_subcommands({})) {
@@ -439,6 +471,10 @@ int main(int argc, char** argv) {
       CheckStandardInput(
           {{"--key-file", &options.KeyFile}, {"--maclist", &options.Settings.MacListPath}},
           &options.Settings.TemplatePath);
+      if (options.Diff && (options.Json || options.JsonLines)) {
+        throw TUsageError{"--diff and --json cannot be given together: both print on standard "
+                          "output"};
+      }
       if (options.LogFile == "-") {
         throw TUsageError{"--log cannot be '-': without --json the log goes to standard output"};
       }

@@ -20,7 +20,8 @@ bool OutputBlocked(const std::string& path, bool force) {
   return !path.empty() && !force && PathExists(path);
 }
 
-void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes) {
+void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes,
+                 TGivenAccess given) {
   if (path.empty()) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
         std::fflush(stdout) != 0) {
@@ -28,12 +29,15 @@ void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::strin
     }
     return;
   }
+  const unsigned permissions = given.Permissions >= 0
+                                  ? static_cast<unsigned>(given.Permissions) | kExactPermissions
+                                  : kOutputPermissions;
   int error = 0;
   if (force) {
-    error = ReplaceFileAtomically(path, bytes, sync);
-    if (error == ENOENT) error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
+    error = ReplaceFileAtomically(path, bytes, sync, {}, given);
+    if (error == ENOENT) error = CreateNewFile(path, bytes, permissions, given.Group, sync);
   } else {
-    error = CreateNewFile(path, bytes, kOutputPermissions, kAnyGroup, sync);
+    error = CreateNewFile(path, bytes, permissions, given.Group, sync);
     if (error == EEXIST) throw EStreamError(std::string(kOutputExists), 0, path);
   }
   if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, path);

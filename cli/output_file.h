@@ -3,13 +3,15 @@
 // 0600 (it holds plain text or passwords); an existing one is replaced only
 // when asked (--force), atomically, and only when it is a regular file of
 // one's own, which keeps its permission bits, group and extended attributes
-// (platform/replace_file.h). Synced (`sync`: platform/file_sync.h), a file
+// (platform/replace_file.h). Bits and a group given (--mode, --group) take
+// the place of 0600 and of the old file's. Synced (`sync`: platform/file_sync.h), a file
 // and its folder entry are on stable storage before WriteOutput returns.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/file_sync.h"
 
 namespace tollvane::cli {
@@ -23,6 +25,7 @@ bool OutputBlocked(const std::string& path, bool force);
 
 // Writes `bytes` to standard output (`path` empty) or to the file `path`.
 // Throws EStreamError naming the output and the reason when it fails.
-void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes);
+void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::string_view bytes,
+                 TGivenAccess given = {});
 
 }  // namespace tollvane::cli

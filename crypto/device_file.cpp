@@ -162,6 +162,15 @@ TDeviceFileError TDeviceFile::Decode(TEncryptionMethod method, std::string& byte
   return row.HasCipher() ? row.Decode(bytes, keyText) : dfOk;
 }
 
+bool TDeviceFile::LooksEncrypted(std::string_view head) {
+  if (head.starts_with(kRC4FileHeader)) return true;
+  for (const char c : head) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return true;
+  }
+  return false;
+}
+
 bool TDeviceFile::EndsAsPadded(TEncryptionMethod method, std::string_view padded) {
   const TMethodRow& row = MethodRow(method);
   if (row.BadEndingText.empty()) return true;

@@ -106,6 +106,13 @@ class TDeviceFile {
   // DES requires a multiple of 8 bytes and gains the closing block.
   static void EncryptPadded(TEncryptionMethod method, std::string& text, std::string_view keyText);
 
+  // True when `head`, the first bytes of a file, is no plain device file's:
+  // it begins with the RC4 header, or holds a control byte that no text
+  // holds (anything below the space but TAB, LF and CR), as DES ciphertext
+  // does at once (a byte in nine). A plain file whose list put such a byte
+  // into it counts as encrypted.
+  static bool LooksEncrypted(std::string_view head);
+
   // A sentence on a decoding error, for people.
   static std::string Describe(TDeviceFileError error, TEncryptionMethod method);
 

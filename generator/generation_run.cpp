@@ -27,20 +27,28 @@ constexpr std::string_view kLineTooLong = "Line too long !!!";
 // that group, no group bits). A list from standard input (whatever stands
 // behind it) or one that is no regular file, a pipe, gives 0600. Encrypted
 // ones get 0666; the umask applies to both. A plain file that replaces an
-// older one (an encrypted one, say, 0644) keeps no bit the list's lack, nor
-// group bits for another group than the list's.
+// encrypted one (0644, say) keeps no bit the list's lack, nor group bits for
+// another group than the list's (the updating store looks at the old file).
+//
+// Bits and a group the administrator names (GivenAccess) take their place:
+// the bits exactly, the umask aside.
 void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineReader& list,
                          TDeviceFileStore& store) {
   unsigned permissions = 0;
+  long group = kAnyGroup;
   if (settings.Method != emNone) {
-    store.SetFilePermissions(0666, kAnyGroup);
+    permissions = 0666;
   } else if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) {
-    store.SetFilePermissions(0600, kAnyGroup);
-    store.LimitReplacements(0600, kAnyGroup);
+    permissions = 0600;
   } else {
-    store.SetFilePermissions(permissions & 0666, list.Group());
-    store.LimitReplacements(permissions & 0666, list.Group());
+    permissions &= 0666;
+    group = list.Group();
   }
+  if (settings.Method == emNone) store.LimitReplacements(permissions, group);
+  const TGivenAccess& given = settings.GivenAccess;
+  if (given.Permissions >= 0) permissions = unsigned(given.Permissions) | kExactPermissions;
+  if (given.Group != kAnyGroup) group = given.Group;
+  store.SetFilePermissions(permissions, group);
 }
 
 // Texts being built at a time, at most: a few per worker, fewer for a huge

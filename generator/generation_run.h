@@ -22,8 +22,11 @@
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
 // may not give that group), and 0600 when the list is no regular file (a pipe).
-// A plain file that replaces an older one (--update) keeps only the old bits
-// that the list has too, and group bits only where its group is the list's.
+// A plain file that replaces an encrypted one (--update) keeps only the old
+// bits that the list has too, and group bits only where its group is the
+// list's (TDeviceFile::LooksEncrypted tells the old file's kind).
+// The bits and group of `GivenAccess` take the place of these where given:
+// the bits exactly, not less the umask.
 //
 // The log is for people. Beside it the run tells an optional observer what
 // happened, as facts: one event per line it acted on and per input it could

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "crypto/device_file.h"
+#include "platform/file_access.h"
 
 namespace tollvane {
 
@@ -19,6 +20,9 @@ struct TGenerationSettings {
   // which names them in list order: -1 for one per core but one where the
   // machine has more than one, 0 for none.
   int Workers = -1;
+  // The bits and group an administrator names for the device files (the
+  // command line's --mode and --group), in place of those the run gives.
+  TGivenAccess GivenAccess{};
 };
 
 }  // namespace tollvane

@@ -2,11 +2,30 @@
 
 #include <cerrno>
 
+#include "crypto/device_file.h"
 #include "platform/existing_file.h"
+#include "platform/file_access.h"
 #include "platform/new_file.h"
 #include "platform/replace_file.h"
 
 namespace tollvane {
+
+namespace {
+
+// Looks at the first bytes of the file at `path`; a file that cannot be read
+// counts as encrypted, so that it gets the limit.
+bool OldFileLooksEncrypted(const std::string& path) {
+  int error = 0;
+  TFileHandle file = OpenRegularFileForReading(path, error);
+  if (!file.IsOpen()) return true;
+  std::string head(4096, '\0');
+  std::size_t got = 0;
+  if (ReadFull(file.Get(), head.data(), head.size(), got) != 0) return true;
+  head.resize(got);
+  return TDeviceFile::LooksEncrypted(head);
+}
+
+}  // namespace
 
 bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
   return handled_.Contains(path) || PathKindOf(path) == pkOther;
@@ -50,7 +69,11 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::st
     return {wsUpdated};
   }
   disk_.WillWrite(path);
-  switch (const int error = ReplaceFileAtomically(path, bytes, disk_.SyncMode(), limit_)) {
+  // The limit is for a plain file that takes an encrypted one's place: a
+  // plain file keeps its own bits, which its owner may have set for a server.
+  const TReplacementLimit limit = OldFileLooksEncrypted(path) ? limit_ : TReplacementLimit{};
+  switch (const int error =
+              ReplaceFileAtomically(path, bytes, disk_.SyncMode(), limit, given_)) {
     case 0:
       return {wsUpdated};
     case ENOENT:  // removed since it was compared: a new file then

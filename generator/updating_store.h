@@ -8,7 +8,8 @@
 //                                 bits (within LimitReplacements),
 //                                 group where it may, ACL and
 //                                 other extended attributes
-//                                 (platform/replace_file.h)        wsUpdated
+//                                 (platform/replace_file.h), or
+//                                 with the bits and group given    wsUpdated
 //   anything else: a folder, a symbolic link, a device, a file it
 //   may not read, another user's file, or a file this run has written
 //   or compared already (a MAC address listed twice, in whatever
@@ -41,15 +42,19 @@ namespace tollvane {
 
 class TUpdatingDeviceFileStore final : public TDeviceFileStore {
  public:
-  explicit TUpdatingDeviceFileStore(bool dryRun = false, bool sync = true)
+  // `given` (GivenAccess of the settings): the bits and group a replaced
+  // file gets instead of its own.
+  explicit TUpdatingDeviceFileStore(bool dryRun = false, bool sync = true,
+                                    TGivenAccess given = {})
       : dryRun_(dryRun),
+        given_(given),
         disk_(sync),
         handled_(dryRun ? THandledDeviceFiles::hkByName : THandledDeviceFiles::hkOnDisk) {}
 
   bool Exists(const std::string& path) override;
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
   // New device files get these bits, as from the disk store; a replaced one
-  // keeps its own.
+  // keeps its own, unless the store was given others.
   void SetFilePermissions(unsigned permissions, long group) override {
     disk_.SetFilePermissions(permissions, group);
   }
@@ -63,6 +68,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   TWriteOutcome Replace(const std::string& path, std::string_view bytes);
 
   bool dryRun_;
+  TGivenAccess given_;
   TDiskDeviceFileStore disk_;
   THandledDeviceFiles handled_;  // written, replaced or compared in this run
   TReplacementLimit limit_;

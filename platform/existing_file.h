@@ -17,6 +17,14 @@ enum TPathKind {
 
 TPathKind PathKindOf(const std::string& path);
 
+// 0 when `path` is a folder (a link to one counts); ENOENT when nothing stands
+// there, ENOTDIR when something else does, or the system's error number.
+int CheckFolder(const std::string& path);
+
+// The permission bits (0777) and group of what stands at `path`, a link
+// followed; 0 or the system's error number. On Windows: ENOTSUP.
+int PathAccess(const std::string& path, unsigned& permissions, long& group);
+
 enum TFileMatch {
   fmMissing,    // nothing stands there
   fmSame,       // a regular file holding exactly the bytes

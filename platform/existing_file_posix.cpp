@@ -23,6 +23,20 @@ TPathKind PathKindOf(const std::string& path) {
   return S_ISREG(info.st_mode) ? pkRegularFile : pkOther;
 }
 
+int CheckFolder(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+int PathAccess(const std::string& path, unsigned& permissions, long& group) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return errno;
+  permissions = info.st_mode & 0777;
+  group = static_cast<long>(info.st_gid);
+  return 0;
+}
+
 int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& match) {
   match = fmMissing;
   // O_NOFOLLOW: a link is not opened; O_NONBLOCK: a pipe put there meanwhile

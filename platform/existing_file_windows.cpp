@@ -49,6 +49,21 @@ TPathKind PathKindOf(const std::string& path) {
   }
 }
 
+int CheckFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(windows::SystemPath(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const int error = windows::LastErrno();
+    return error == ENOTDIR ? ENOENT : error;
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+}
+
+int PathAccess(const std::string& /*path*/, unsigned& permissions, long& group) {
+  permissions = 0;
+  group = kAnyGroup;
+  return ENOTSUP;
+}
+
 int MatchFileBytes(const std::string& path, std::string_view bytes, TFileMatch& match) {
   match = fmMissing;
   const std::wstring name = windows::SystemPath(path);

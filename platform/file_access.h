@@ -26,6 +26,18 @@ inline constexpr int kOwnedByAnotherUser = -1000;
 // A group as the system numbers it (a POSIX group ID), or kAnyGroup.
 inline constexpr long kAnyGroup = -1;
 
+// Or'ed into the permission bits of a new file (platform/new_file.h): the
+// file gets exactly these bits, the umask does not apply. For bits that an
+// administrator names (--mode), which a umask of 077 would otherwise undo.
+inline constexpr unsigned kExactPermissions = 0100000;
+
+// The permission bits and group that a replacement gets instead of the old
+// file's (platform/replace_file.h): -1 and kAnyGroup keep the old file's.
+struct TGivenAccess {
+  int Permissions = -1;
+  long Group = kAnyGroup;
+};
+
 // A file descriptor that closes itself. Move-only.
 class TFileHandle {
  public:

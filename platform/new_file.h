@@ -26,7 +26,8 @@ namespace tollvane {
 bool PathExists(const std::string& path);
 
 // Creates `path` holding exactly `bytes`, with permission bits `permissions`
-// less the umask. With a `group` (not kAnyGroup, platform/file_access.h) the
+// less the umask (with kExactPermissions, platform/file_access.h: exactly
+// those bits; on Windows only the owner's write bit counts). With a `group` (not kAnyGroup, platform/file_access.h) the
 // file gets that group where the process may give it (it is a member, or
 // root), and else no group permission bits, so that the group it would get by
 // itself (the process's, or a set-group folder's) gains nothing. 0 on success;

@@ -52,6 +52,13 @@ int TakeGroup(int fd, long group) {
   return ::fchmod(fd, info.st_mode & 0707) == 0 ? 0 : errno;
 }
 
+// The bits a new file of `permissions` gets: those less the umask, or with
+// kExactPermissions exactly those.
+mode_t BitsOf(unsigned permissions) {
+  if ((permissions & kExactPermissions) != 0) return permissions & 0777;
+  return PermissionsLessUmask(permissions & 0777);
+}
+
 // Unnamed files get their name through /proc/self/fd; without /proc (a
 // chroot, say) the named way is the only one.
 bool CanNameUnnamedFiles() {
@@ -123,9 +130,14 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
 #ifdef O_TMPFILE
   if (tmpFileSupported.load(std::memory_order_relaxed) && CanNameUnnamedFiles()) {
     const std::string folder = FolderForOpen(path);
-    TFileHandle unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions));
+    TFileHandle unnamed(
+        ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777));
     if (unnamed.IsOpen()) {
       int error = WriteAll(unnamed.Get(), bytes);
+      if (error == 0 && (permissions & kExactPermissions) != 0 &&
+          ::fchmod(unnamed.Get(), BitsOf(permissions)) != 0) {
+        error = errno;
+      }
       if (error == 0) error = TakeGroup(unnamed.Get(), group);
       if (error == 0 && sync == smNow) error = SyncFile(unnamed.Get());
       if (error == 0) file.file_ = std::move(unnamed);
@@ -141,7 +153,7 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
   TFileHandle named = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
   if (error != 0) return error;
   error = WriteAll(named.Get(), bytes);
-  if (error == 0 && ::fchmod(named.Get(), PermissionsLessUmask(permissions)) != 0) error = errno;
+  if (error == 0 && ::fchmod(named.Get(), BitsOf(permissions)) != 0) error = errno;
   if (error == 0) error = TakeGroup(named.Get(), group);
   if (error == 0 && sync == smNow) error = SyncFile(named.Get());
   if (const int closed = named.Close(); error == 0) error = closed;

@@ -54,8 +54,14 @@ struct TReplacementLimit {
 // number, with the old file unchanged and no temporary file left (or, when
 // only the sync of the folder after the rename failed, with the new file in
 // place). The replacement's permission bits are cut to `limit`.
+//
+// `given` (an administrator's --mode and --group) replaces what is taken
+// over, `limit` aside: its permission bits exactly, and its group, which the
+// process must be able to give (else the system's EPERM, and nothing is
+// replaced). The extended attributes are kept all the same. On Windows
+// neither is used.
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync = smNone,
-                          const TReplacementLimit& limit = {});
+                          const TReplacementLimit& limit = {}, TGivenAccess given = {});
 
 // For tests: `hook` (nullptr: none) is called with the path once the new file
 // is complete, just before the last look at the name, so that a test can put

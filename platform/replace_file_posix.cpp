@@ -128,12 +128,25 @@ int TakeOverAttributes(int fd, const TOldFile& old, const TReplacementLimit& lim
   return ::fchmod(fd, permissions) == 0 ? 0 : errno;
 }
 
+// Gives `fd` the group and bits that `given` names, after what was taken
+// over; with a group but no bits, the old file's bits, for that group.
+int TakeGivenAccess(int fd, const TOldFile& old, const TGivenAccess& given) {
+  if (given.Group == kAnyGroup && given.Permissions < 0) return 0;
+  if (given.Group != kAnyGroup &&
+      ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(given.Group)) != 0) {
+    return errno;
+  }
+  const mode_t permissions = given.Permissions >= 0 ? static_cast<mode_t>(given.Permissions)
+                                                    : old.Info.st_mode;
+  return ::fchmod(fd, permissions & 0777) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 void SetBeforeLastLookForTesting(void (*hook)(const std::string& path)) { beforeLastLook = hook; }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync,
-                          const TReplacementLimit& limit) {
+                          const TReplacementLimit& limit, TGivenAccess given) {
   TOldFile old;
   if (const int error = OpenOldFile(path, old)) return error;
 
@@ -143,6 +156,7 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSync
   if (error != 0) return error;
   error = WriteAll(file.Get(), bytes);
   if (error == 0) error = TakeOverAttributes(file.Get(), old, limit);
+  if (error == 0) error = TakeGivenAccess(file.Get(), old, given);
   if (error == 0 && sync != smNone) error = SyncFile(file.Get());
   if (const int closed = file.Close(); error == 0) error = closed;
   if (error == 0 && beforeLastLook != nullptr) beforeLastLook(path);

@@ -33,7 +33,7 @@ int CheckOwnRegularFile(const std::wstring& target) {
 void SetBeforeLastLookForTesting(void (*hook)(const std::string& path)) { beforeLastLook = hook; }
 
 int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSyncMode sync,
-                          const TReplacementLimit&) {
+                          const TReplacementLimit&, TGivenAccess /*given*/) {
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   const std::wstring target = windows::SystemPath(path);
   if (const int error = CheckOwnRegularFile(target)) return error;

@@ -154,24 +154,35 @@ TEST_F(CliConventionsTest, TheDuplicateReportCountsTelephonesNotWrites) {
   } cases[] = {
       // One telephone in two letter cases.
       {"AABBCCDDEEFF,A,1,1,p\naabbccddeeff,B,2,2,q\n",
-       "MAC address AABBCCDDEEFF has 2 entries in the list\n"},
+       "MAC address AABBCCDDEEFF has 2 entries in the list (also as aabbccddeeff)\n"},
       // A block closed by END and then an empty line is one entry.
       {"#New\nMACID=AABBCCDDEEFF\nx=1\nEND\n\nMACID=001122334455\nEND\n",
        "No MAC address occurs more than once.\n"},
       // Two blocks of one telephone are two.
       {"#New\nMACID=AABBCCDDEEFF\nEND\nMACID=aabbccddeeff\nEND\n",
-       "MAC address AABBCCDDEEFF has 2 entries in the list\n"},
+       "MAC address AABBCCDDEEFF has 2 entries in the list (also as aabbccddeeff)\n"},
       // In the order of the addresses, each as first spelled.
       {"aAbBcCdDeEfF,A,1,1,p\n001122334455,B,2,2,q\nAABBCCDDEEFF,C,3,3,r\n"
        "001122334455,D,4,4,s\naabbccddeeff,E,5,5,t\n",
        "MAC address 001122334455 has 2 entries in the list\n"
-       "MAC address aAbBcCdDeEfF has 3 entries in the list\n"},
+       "MAC address aAbBcCdDeEfF has 3 entries in the list (also as AABBCCDDEEFF, "
+       "aabbccddeeff)\n"},
   };
   for (const auto& c : cases) {
     dir.Write("list.txt", c.list);
     const TProcessResult r = Cli(Args("check", dir.File("Standardcfg.dat"), dir.File("list.txt")));
     EXPECT_TRUE(r.err.ends_with(c.report)) << c.list << "\n" << r.err;
   }
+  // generate writes a file for each spelling (a case-sensitive folder tells
+  // them apart) and says so, as check does; a telephone listed twice in one
+  // spelling it leaves to the log's "exist" line.
+  dir.Write("list.txt", "AABBCCDDEEFF,A,1,1,p\naabbccddeeff,B,2,2,q\n001122334455,C,3,3,r\n"
+                        "001122334455,D,4,4,s\n");
+  const TProcessResult r = Cli(Args("generate", dir.File("Standardcfg.dat"), dir.File("list.txt")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "MAC address AABBCCDDEEFF has 2 entries in the list (also as aabbccddeeff)\n");
+  EXPECT_TRUE(fs::exists(dir.File("AABBCCDDEEFF.dat")));
+  EXPECT_TRUE(fs::exists(dir.File("aabbccddeeff.dat")));
 }
 
 TEST_F(CliConventionsTest, DryRunIsCheckAndCheckTakesEveryOptionOfGenerate) {
@@ -294,16 +305,16 @@ TEST_F(CliConventionsTest, FilesNotWrittenAreStatus74AndCountedApart) {
                             "exists", 1},
       {"generate", "rc4", {}, "1 file written, 1 line rejected, 0 files not written, 1 file "
                               "existed", 1},
-      {"check", "none", {"--output-dir", dir.File("gone")}, "0 files to write, 1 line rejected, "
-                                                            "2 files cannot be written, 0 files exist",
+      {"check", "none", {"--prefix", "gone/"}, "0 files to write, 1 line rejected, "
+                                               "2 files cannot be written, 0 files exist",
        74},
-      {"generate", "none", {"--output-dir", dir.File("gone")}, "0 files written, 1 line rejected, "
-                                                               "2 files not written, 0 files existed",
+      {"generate", "none", {"--prefix", "gone/"}, "0 files written, 1 line rejected, "
+                                                  "2 files not written, 0 files existed",
        74},
-      {"generate", "rc4", {"--output-dir", dir.File("gone"), "--update"},
+      {"generate", "rc4", {"--update", "--prefix", "gone/"},
        "0 files written, 0 updated, 0 unchanged, 1 line rejected, 2 files not written, 0 files "
        "existed", 74},
-      {"check", "rc4", {"--output-dir", dir.File("gone"), "--update"},
+      {"check", "rc4", {"--update", "--prefix", "gone/"},
        "0 to write, 0 to update, 0 unchanged, 1 line rejected, 2 files cannot be written, 0 files "
        "exist", 74},
   };

@@ -19,6 +19,7 @@
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/test_jobs.h"
+#include "tests/cli/terminal_run.h"
 
 namespace tollvane {
 namespace {
@@ -48,44 +49,10 @@ class TUmask {
 class FileSafetyTest : public TCliTest {
  protected:
   FileSafetyTest() { dir.Write("key", kKey + "\n"); }
-  // Runs tollvane-cli with standard output and error on a terminal (a
-  // pseudo-terminal in raw mode, so that LF reaches us as it was written):
-  // `out` what the terminal shows. With `streams` 1 or 2 only that stream is
-  // on the terminal, and the other goes to a file: `err` what it holds.
+  // Runs tollvane-cli with standard output and error on a terminal
+  // (tests/cli/terminal_run.h), the other stream's file in the scratch folder.
   TProcessResult OnTerminal(const std::vector<std::string>& args, int streams = 3) {
-    TProcessResult result;
-    int master = -1, terminal = -1;
-    termios raw{};
-    ::cfmakeraw(&raw);
-    if (::openpty(&master, &terminal, nullptr, &raw, nullptr) != 0) return result;
-    const std::string offTerminal = dir.File("off-terminal");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setsid();
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int file = ::open(offTerminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(in, 0);
-      ::dup2(streams & 1 ? terminal : file, 1);
-      ::dup2(streams & 2 ? terminal : file, 2);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<std::string> command{kCli};
-      command.insert(command.end(), args.begin(), args.end());
-      testing::AddTestJobs(command);
-      std::vector<char*> argv;
-      for (std::string& a : command) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(kCli.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(terminal);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) result.out.append(buffer, n);
-    ::close(master);  // read ends with EIO once the child has closed the terminal
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = ReadFile(offTerminal);
-    return result;
+    return RunOnTerminal(kCli, args, env, dir.File("off-terminal"), streams);
   }
 
 };
@@ -155,7 +122,7 @@ TEST_F(FileSafetyTest, APlainReplacementIsNoMoreOpenThanTheList) {
       {"des 0644 to plain, a 0600 list", "des", "none", 0644, 0600, 0600},
       {"rc4 0664 to plain, a 0640 list", "rc4", "none", 0664, 0640, 0640},
       {"des 0600 to plain, a 0644 list", "des", "none", 0600, 0644, 0600},
-      {"plain 0644 to plain, a 0600 list", "none", "none", 0644, 0600, 0600},
+      {"plain 0644 to plain, a 0600 list: its own bits", "none", "none", 0644, 0600, 0644},
       {"an execute bit of the old file", "des", "none", 0750, 0640, 0640},
       {"plain 0644 to des, a 0600 list", "none", "des", 0644, 0600, 0644},
       {"des 0604 to rc4, a 0600 list", "des", "rc4", 0604, 0600, 0604},

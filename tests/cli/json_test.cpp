@@ -7,10 +7,12 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/file_access.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/json_schema.h"
 
 namespace tollvane {
 namespace {
@@ -53,7 +55,12 @@ std::string LogOf(const json& result, bool blockFormat) {
     }
     log += LogLine(entry["line"].get<int>(), " >>> " + detail + "\r\n");
   }
-  if (!result["completed"].get<bool>()) return log;
+  // A run whose template or list could not be read did not do its job, but
+  // its log still ends as every run's does.
+  const bool ended = result["completed"].get<bool>() ||
+                     result["reason"] == "template_unreadable" ||
+                     result["reason"] == "mac_list_unreadable";
+  if (!ended) return log;
   if (blockFormat) {
     log += "Total " + std::to_string(result["totals"]["written"].get<int>()) + " files created";
   }
@@ -74,7 +81,7 @@ TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
       {Args("generate", "MACLIST.TXT", "des"), false, 1},  // every file exists now
       {Args("check", "MACLIST.TXT", "des", {"--update"}), false, 1},
       {Args("generate", "BLOCKLIST.TXT", "rc4", {"--prefix", "b-"}), true, 0},
-      {Args("generate", "MACLIST.TXT", "none", {"--output-dir", dir.File("gone")}), false, 74},
+      {Args("generate", "MACLIST.TXT", "none", {"--prefix", "gone/"}), false, 74},
       {Args("check", "MACLIST.TXT", "rc4", {"--prefix", "t-", "--update"}), false, 1},
       {Args("generate", "abort.txt", "none", {"--prefix", "a-"}), true, 2},
       {{"generate", "--template", dir.File("nope.cfg"), "--maclist", dir.File("MACLIST.TXT")},
@@ -91,6 +98,7 @@ TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
     const TProcessResult r = Cli(args);
     SCOPED_TRACE(args[0] + " " + args[4] + " run " + std::to_string(run));
     EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(SchemaViolations(r.out), "") << r.out;
     json result;
     ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
     EXPECT_EQ(result["command"], args[0]);
@@ -105,7 +113,7 @@ TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
       EXPECT_EQ(totals["written"], outcomes["written"]);
       EXPECT_EQ(totals["updated"], outcomes["updated"]);
       EXPECT_EQ(totals["unchanged"], outcomes["unchanged"]);
-      EXPECT_EQ(totals["rejected"], outcomes["rejected"] + outcomes["too-long"]);
+      EXPECT_EQ(totals["rejected"], outcomes["rejected"] + outcomes["too_long"]);
       EXPECT_EQ(totals["failed"], outcomes["failed"]);
       EXPECT_EQ(totals["exists"], outcomes["exists"]);
     }
@@ -134,6 +142,7 @@ TEST_F(JsonResultTest, BytesThatAreNotUtf8AreEscapedNeverDropped) {
   dir.Write("list.txt", "caf\xE9 \"quoted\"\t\x01\n0004F2000001,Z\xC3\xBCrich,1,1,p\n");
   const TProcessResult r = Cli(
       Args("generate", "list.txt", "none", {"--json", "--prefix", "\xFF-\xC3\xA9-"}));
+  EXPECT_EQ(SchemaViolations(r.out), "") << r.out;
   json result;
   ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
   const json& rejected = result["entries"][0];
@@ -217,11 +226,12 @@ TEST_F(JsonResultTest, TheDocumentSaysWhereACtrlZCutAnInput) {
   json wholeResult, cutResult;
   ASSERT_NO_THROW(wholeResult = json::parse(whole.out)) << whole.out;
   ASSERT_NO_THROW(cutResult = json::parse(cut.out)) << cut.out;
+  EXPECT_EQ(SchemaViolations(cut.out), "") << cut.out;
   EXPECT_FALSE(wholeResult.contains("cut_at_ctrl_z"));
   EXPECT_EQ(cutResult["cut_at_ctrl_z"],
             json::parse("[{\"input\": \"template\", \"path\": " + json(dir.File("cut.cfg")).dump() +
                         ", \"ctrl_z_byte\": " + std::to_string(templateText.size() + 1) +
-                        ", \"bytes_ignored\": 20}, {\"input\": \"maclist\", \"path\": " +
+                        ", \"bytes_ignored\": 20}, {\"input\": \"mac_list\", \"path\": " +
                         json(dir.File("cut.txt")).dump() +
                         ", \"ctrl_z_byte\": " + std::to_string(half + 1) +
                         ", \"bytes_ignored\": " + std::to_string(list.size() - half) + "}]"));
@@ -235,6 +245,107 @@ TEST_F(JsonResultTest, TheDocumentSaysWhereACtrlZCutAnInput) {
                  "--method", "none"})
                 .status,
             0);
+}
+
+// The fields of the contract beyond the entries: the version, a dry run, the
+// folder as given, the telephones listed twice, the orphans, and why a run
+// did not do its job.
+TEST_F(JsonResultTest, TheDocumentNamesWhatTheRunFoundBesideTheEntries) {
+  fs::create_directory(dir.Path() / "out");
+  dir.Write("out/0004F2000009.dat", "an orphan");
+  dir.Write("two.txt", "0004F2000001,A,1,1,p\n0004f2000001,B,2,2,q\n0004F2000002,C,3,3,r\n"
+                       "0004F2000002,D,4,4,s\n0004F2000003,E,5,5,t\n");
+  const std::string out = dir.File("out");
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;  // the document without its entries
+  } cases[] = {
+      {Args("check", "two.txt", "none", {"--output-dir", out, "--update", "--orphans"}),
+       R"({"schema_version": 1, "command": "check", "dry_run": true, "method": "none", )"
+       R"("folder": ")" + out + R"(", "update": true, "inputs": [], "duplicates": [)"
+       R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
+       R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
+       R"("orphans": [{"path": ")" + out + R"(/0004F2000009.dat"}], "completed": true, )"
+       R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+       R"("exists": 1}, "changed": true, "status": 1})"},
+      {Args("generate", "two.txt", "rc4", {"--output-dir", out + "/"}),
+       R"({"schema_version": 1, "command": "generate", "dry_run": false, "method": "rc4", )"
+       R"("folder": ")" + out + R"(/", "update": false, "inputs": [], "duplicates": [)"
+       R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
+       R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
+       R"("completed": true, )"
+       R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+       R"("exists": 1}, "changed": true, "status": 1})"},
+      {Args("generate", "two.txt", "rc4", {"--output-dir", dir.File("gone")}),
+       R"({"schema_version": 1, "command": "generate", "dry_run": false, "method": "rc4", )"
+       R"("folder": ")" + dir.File("gone") + R"(", "update": false, "inputs": [{"input": )"
+       R"("output_folder", "path": ")" + dir.File("gone") + R"(", "reason": "no such folder"}], )"
+       R"("duplicates": [], "completed": false, "reason": "output_folder_unusable", )"
+       R"("changed": false, "status": 2})"},
+      {Args("generate", "missing.txt", "none", {"-n", "--output-dir", out}),
+       R"({"schema_version": 1, "command": "check", "dry_run": true, "method": "none", )"
+       R"("folder": ")" + out + R"(", "update": false, "inputs": [{"input": "mac_list", )"
+       R"("path": ")" + dir.File("missing.txt") + R"(", "reason": "No such file or directory"}], )"
+       R"("duplicates": [], "completed": false, "reason": "mac_list_unreadable", )"
+       R"("totals": {"written": 0, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+       R"("exists": 0}, "changed": false, "status": 2})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    // The document and the lines of the same run, the latter on a copy of
+    // the folder as the former found it.
+    fs::remove_all(dir.Path() / "copy");
+    fs::copy(dir.Path() / "out", dir.Path() / "copy");
+    std::vector<std::string> document = c.args;
+    document.push_back("--json");
+    std::vector<std::string> lines = c.args;
+    lines.push_back("--json-lines");
+    const TProcessResult one = Cli(document);
+    fs::remove_all(dir.Path() / "out");
+    fs::rename(dir.Path() / "copy", dir.Path() / "out");
+    const TProcessResult each = Cli(lines);
+    EXPECT_EQ(SchemaViolations(one.out), "") << one.out;
+    EXPECT_EQ(SchemaViolations(each.out, true), "") << each.out;
+    EXPECT_EQ(each.status, one.status);
+    EXPECT_EQ(each.err, one.err);
+    // Line for line: each entry of the document, then the rest of it.
+    json result;
+    ASSERT_NO_THROW(result = json::parse(one.out)) << one.out;
+    std::string expected;
+    for (const json& entry : result["entries"]) expected += entry.dump() + "\n";
+    result.erase("entries");
+    EXPECT_EQ(result, json::parse(c.expected));
+    expected += result.dump() + "\n";
+    std::string got;
+    std::istringstream stream(each.out);
+    for (std::string line; std::getline(stream, line);) got += json::parse(line).dump() + "\n";
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// The schema holds the names to their spelling: the output of a run passes,
+// the same with a name of another spelling or a field left out does not.
+TEST_F(JsonResultTest, TheSchemaRefusesWhatTheContractDoesNotName) {
+  dir.Write("big.cfg", std::string(4000, 'x') + "\n");
+  const TProcessResult r =
+      Cli({"check", "--json", "--template", dir.File("big.cfg"), "--maclist",
+           dir.File("MACLIST.TXT"), "--method", "rc4", "--key-file", dir.File("test.key")});
+  ASSERT_EQ(SchemaViolations(r.out), "") << r.out;
+  ASSERT_NE(r.out.find("\"too_long\""), std::string::npos) << r.out;
+  const struct {
+    std::string from, to;
+  } changes[] = {{"\"too_long\"", "\"too-long\""},
+                 {"\"schema_version\": 1, ", ""},
+                 {"\"dry_run\": true", "\"dryRun\": true"},
+                 {"\"completed\": true", "\"completed\": false"},  // with no reason
+                 {"\"exists\": 0}", "\"exists\": 0, \"extra\": 1}"}};
+  for (const auto& c : changes) {
+    std::string doctored = r.out;
+    const std::size_t at = doctored.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    doctored.replace(at, c.from.size(), c.to);
+    EXPECT_NE(SchemaViolations(doctored), "") << c.to;
+  }
 }
 
 // 0 for nothing changed, 3 for files changed and nothing else said; every
@@ -251,7 +362,7 @@ TEST_F(JsonResultTest, DetailedExitCodesTellAChange) {
       {Args("generate", "one.txt", "rc4", {"--update"}), 0, 0},
       {Args("check", "one.txt", "rc4", {"--update"}), 0, 0},
       {Args("generate", "MACLIST.TXT", "rc4"), 1, 1},
-      {Args("check", "one.txt", "rc4", {"--output-dir", dir.File("gone")}), 74, 74},
+      {Args("check", "one.txt", "rc4", {"--prefix", "gone/"}), 74, 74},
   };
   for (const auto& step : steps) {
     std::vector<std::string> detailed = step.args;
@@ -314,6 +425,9 @@ TEST_F(JsonResultTest, MemoryStaysFlatOverAMillionLines) {
     const testing::TChildResult result = testing::WaitChild(child);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fs::file_size(dir.File("big.json")) > static_cast<std::uintmax_t>(lines) * 60, true);
+    if (lines <= 1000) {
+      EXPECT_EQ(SchemaViolations(ReadFile(dir.File("big.json"))), "");
+    }
     return result.peakKiB;
   };
   const long small = peakAfter(1000);

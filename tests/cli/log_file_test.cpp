@@ -136,7 +136,7 @@ TEST_F(LogFileTest, TheLogTakesItsNameAtTheEndAlsoOfARunCutShort) {
       {"over the old log", "list.txt", "out", kRejected + kDone, 1},
       {"a block list aborted", "block.txt", "out",
        LogLine(4, " >>> MAC address contain non digital character !!!\r\n"), 2},
-      {"a DES file that cannot be created", "list.txt", "gone", kRejected, 2},
+      {"a DES file that cannot be created", "list.txt", "out", kRejected, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +144,9 @@ TEST_F(LogFileTest, TheLogTakesItsNameAtTheEndAlsoOfARunCutShort) {
     fs::create_directory(Utf8Path(dir.File("out")));
     std::vector<std::string> args = Args("generate", log, {"--output-dir", dir.File(c.out)});
     args[4] = dir.File(c.list);
+    if (c.name == "a DES file that cannot be created") {  // a name longer than a folder takes
+      args.insert(args.end(), {"--prefix", std::string(250, 'p')});
+    }
     if (c.name != "a new log") dir.Write("run.log", "the log of an older run\r\n");
     const TProcessResult r = Cli(args);
     EXPECT_EQ(r.out, "");

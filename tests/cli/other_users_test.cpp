@@ -283,7 +283,8 @@ TEST_F(OtherUsersTest, APlainReplacementKeepsGroupBitsOnlyForTheListsGroup) {
     Chown(list, c.admin, c.listGroup);
     Chmod(list, 0640);
     const std::string device = out + "/" + TestMac(1) + ".dat";
-    Chown(dir.Write("out/" + TestMac(1) + ".dat", "old DES bytes"), c.admin, c.oldGroup);
+    Chown(dir.Write("out/" + TestMac(1) + ".dat", std::string("old DES bytes\x01\x9f", 15)),
+          c.admin, c.oldGroup);
     Chmod(device, 0644);
     const TProcessResult r = Cli(c.admin, Update("generate", list, out, "none"));
     ASSERT_EQ(r.status, 0) << r.err;

@@ -3,12 +3,16 @@
 // fails, made to fail by strace's fault injection, reported with its reason
 // and status 2; and the order in which the files get their names. Skipped
 // where strace is missing or may not trace.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/strace.h"
 #include "tests/cli/test_jobs.h"
+#include "tests/cli/json_schema.h"
 
 namespace tollvane {
 namespace {
@@ -143,6 +148,8 @@ TEST_F(CliSyncTest, AFailedSyncIsReportedWithItsReasonAndStatus2) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\"status\": 2}"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"completed\": false, \"reason\": \"sync_failed\","), std::string::npos);
+  EXPECT_EQ(SchemaViolations(run.out), "") << run.out;
 
   const std::string output = dir.File("encrypted.dat");
   run = Strace({"-o", "/dev/null", "-e", "inject=fsync:error=EIO"},
@@ -182,6 +189,56 @@ TEST_F(CliSyncTest, TheLogIsSyncedBeforeItsNameAndNamedAlsoWhenASyncFailed) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "tollvane-cli: " + log + ": cannot write the log: " + reason + "\n");
   EXPECT_EQ(ReadFile(log), rejected + kDone);
+}
+
+// --mode and --group reach each device file while it has no name yet: the
+// unnamed file (O_TMPFILE) gets its bits and group, then its name.
+TEST_F(CliSyncTest, ModeAndGroupAreSetBeforeTheFileHasItsName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files any group needs root";
+  const std::string trace = dir.File("trace");
+  const TProcessResult run = Strace({"-o", trace, "-e", "trace=openat,fchmod,fchown,linkat"},
+                                    Generate({"--mode", "0640", "--group", "4242"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The calls of each thread, a call begun and ended apart joined again.
+  std::map<std::string, std::string> begun;
+  std::vector<std::string> calls;
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string pid = line.substr(0, line.find(' '));
+    line = line.substr(line.find_first_not_of("0123456789 "));
+    if (const std::size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
+      begun[pid] = line.substr(0, cut);
+      continue;
+    }
+    if (line.starts_with("<... ")) line = begun[pid] + line.substr(line.find("resumed>") + 8);
+    calls.push_back(line);
+  }
+  // Per descriptor: what was done to the unnamed file before its name.
+  std::map<std::string, std::string> done;
+  int named = 0;
+  for (const std::string& call : calls) {
+    const std::size_t equals = call.rfind("= ");
+    const std::string result = equals == std::string::npos ? "" : call.substr(equals + 2);
+    if (call.starts_with("openat(") && call.find("O_TMPFILE") != std::string::npos) {
+      done[result] = "";
+    } else if (call.starts_with("fchmod(") || call.starts_with("fchown(")) {
+      const std::string fd = call.substr(7, call.find(',') - 7);
+      done[fd] += call.substr(0, call.find(')') + 1) + " ";
+    } else if (const std::string link = "linkat(AT_FDCWD, \"/proc/self/fd/";
+               call.starts_with(link)) {
+      const std::string fd = call.substr(link.size(), call.find('"', link.size()) - link.size());
+      EXPECT_EQ(done[fd], "fchmod(" + fd + ", 0640) fchown(" + fd + ", -1, 4242) ") << call;
+      done.erase(fd);
+      ++named;
+    }
+  }
+  EXPECT_EQ(named, 3);
+  for (int i = 1; i <= 3; ++i) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File(TestMac(i) + ".dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, 4242u);
+  }
 }
 
 // Worker threads write the device files and the run gives them their names in

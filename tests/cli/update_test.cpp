@@ -374,38 +374,35 @@ TEST_F(UpdateCliTest, OutputDirWithAndWithoutPrefix) {
   }
 }
 
-TEST_F(UpdateCliTest, MissingOutputFolderIsReportedPerFile) {
+// An --output-dir that is not there is one message naming it, before any
+// device file, status 2, for check and generate alike; so is one that is no
+// folder. The JSON result says it too.
+TEST_F(UpdateCliTest, MissingOutputFolderIsOneMessageBeforeAnyFile) {
   dir.Write("out/std.cfg", SmallTemplate("b=2\r\n"));
   dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine());
-  const std::string missing = dir.File("missing");
-  const auto cannotCreate = [&](int line, int i) {
-    return LogLine(line, " >>> Cannot create file " + missing + "/" + TestMac(i) + ".dat !!!\r\n");
-  };
-  for (const std::string method : {"none", "rc4", "des"}) {
-    for (const std::string update : {"", "--update"}) {
-      SCOPED_TRACE(method + " " + update);
-      std::vector<std::string> more{"--output-dir", missing};
-      if (!update.empty()) more.push_back(update);
-      const TProcessResult check = Cli(Args("check", method, more));
-      const TProcessResult run = Cli(Args("generate", method, more));
-      if (method == "des") {
-        // The DES step's "Cannot create file" ends the run.
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "tollvane-cli: " + missing + "/" + TestMac(1) +
-                               ".dat: No such file or directory\n");
-        EXPECT_EQ(run.status, 2);
-      } else {
-        EXPECT_EQ(run.out, cannotCreate(1, 1) + cannotCreate(2, 2) + kDone);
-        EXPECT_EQ(run.err, "tollvane-cli: " + missing + "/" + TestMac(1) +
-                               ".dat: No such file or directory\ntollvane-cli: " + missing + "/" +
-                               TestMac(2) + ".dat: No such file or directory\n");
-        EXPECT_EQ(run.status, 74);
+  dir.Write("plain-file", "x");
+  const struct {
+    std::string folder, reason;
+  } folders[] = {{dir.File("missing"), "no such folder"},
+                 {dir.File("missing") + "/", "no such folder"},
+                 {dir.File("plain-file"), "not a folder"}};
+  for (const auto& f : folders) {
+    for (const std::string method : {"none", "rc4", "des"}) {
+      for (const std::string update : {"", "--update"}) {
+        for (const std::string command : {"check", "generate"}) {
+          SCOPED_TRACE(f.folder + " " + method + " " + update + " " + command);
+          std::vector<std::string> more{"--output-dir", f.folder};
+          if (!update.empty()) more.push_back(update);
+          const TProcessResult run = Cli(Args(command, method, more));
+          EXPECT_EQ(run.out, "");
+          EXPECT_EQ(run.err, "tollvane-cli: " + f.folder + ": " + f.reason + "\n");
+          EXPECT_EQ(run.status, 2);
+        }
       }
-      EXPECT_EQ(check.out, run.out);
-      EXPECT_EQ(check.status, run.status);
-      EXPECT_FALSE(fs::exists(missing));
     }
   }
+  EXPECT_FALSE(fs::exists(dir.File("missing")));
+  EXPECT_EQ(ReadFile(dir.File("plain-file")), "x");
 }
 
 TEST_F(UpdateCliTest, OrphansAreListedAndNeverRemoved) {

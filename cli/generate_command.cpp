@@ -122,6 +122,10 @@ class TCommandObserver final : public TGenerationObserver {
 
   const THandledDeviceFiles& Listed() const { return listed_; }
 
+  void OnCutShort(const TGenerationSummary& soFar) override { cutShort_ = soFar; }
+  // The totals of a run an exception ended, up to it.
+  const std::optional<TGenerationSummary>& CutShort() const { return cutShort_; }
+
  private:
   static void PrintReason(const TRunEvent& event) {
     switch (event.Kind) {
@@ -137,8 +141,10 @@ class TCommandObserver final : public TGenerationObserver {
       case reExisted:  // a file it may not read, or another user's: why it stays
         if (event.Error != 0) PrintFailure(event.Path, ErrorText(event.Error));
         break;
-      case reFailed:
-        PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+      case reFailed:  // one that ends the run is said with the run's error
+        if (!event.EndsRun) {
+          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+        }
         break;
       case reTooLong:
         PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
@@ -176,6 +182,7 @@ class TCommandObserver final : public TGenerationObserver {
   std::map<std::string, std::pair<std::string, int>> otherEntries_;
   std::vector<std::string> changes_;
   THandledDeviceFiles listed_;
+  std::optional<TGenerationSummary> cutShort_;
 };
 
 // The device files of the output folder that no entry of the list names.
@@ -253,38 +260,71 @@ class TLogTarget {
   std::string name_ = "standard output";
 };
 
+// What came of a run: its totals, also those of a run an error cut short up
+// to the error (none where it could not count), and whether it failed: an
+// error cut it short or its log could not be written.
+struct TRunResult {
+  std::optional<TGenerationSummary> Summary;
+  bool Failed = false;
+};
+
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
-// only its messages to standard error). Nothing when an error cut the run
-// short or its log could not be written; the reason is on standard error then.
-std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
-                                      const TLogTarget& target, TDeviceFileStore& store,
-                                      TCommandObserver& observer) {
+// only its messages to standard error). When an error cut the run short or
+// its log could not be written, the reason goes to standard error and `json`.
+TRunResult Run(const TGenerationSettings& settings, bool quiet, const TLogTarget& target,
+               TDeviceFileStore& store, TCommandObserver& observer, TJsonReport* json) {
   TStreamGenerationLog log(target.Stream());
-  TGenerationSummary result;
+  TRunResult result;
+  const auto fail = [&](const TFailure& failure) {
+    if (failure.Path.empty()) {
+      PrintError(failure.Reason);
+    } else {
+      PrintFailure(failure.Path, failure.Reason);
+    }
+    if (json != nullptr) json->Error(failure.Path, failure.Reason);
+    result.Failed = true;
+    return result;
+  };
   try {
-    result = GenerateConfigurations(settings, log, store, &observer);
+    result.Summary = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
-    PrintException(e);
-    return std::nullopt;
+    result.Summary = observer.CutShort();
+    return fail(FailureOf(e));
   }
   // A log that could not be written all the way (its reader gone, a full
   // disk) fails the run, which has written every device file all the same.
   if (const int error = log.Finish()) {
-    PrintFailure(target.Name(), "cannot write the log: " + ErrorText(error));
-    return std::nullopt;
+    return fail({target.Name(), "cannot write the log: " + ErrorText(error)});
   }
   // Quiet, standard error carries the log's messages: where it failed there
   // is nowhere left to say so, but the status still tells.
-  if (quiet && std::ferror(stderr)) return std::nullopt;
+  result.Failed = quiet && std::ferror(stderr);
   return result;
+}
+
+// The JSON document of a command that failed before its run: no entries.
+void PrintJsonFailure(const TGenerateOptions& options, bool dryRun, const TFailure& failure,
+                      int status) {
+  TJsonReport json(stdout, dryRun ? "check" : "generate", options.Settings, options.Update);
+  json.Error(failure.Path, failure.Reason);
+  json.Finish(nullptr, false, status);
 }
 
 // Runs one generate or check with its log, its JSON result and its status.
 int RunCommand(const TGenerateOptions& options, bool dryRun) {
-  const TGenerationSettings settings = SettingsOf(options);
+  TGenerationSettings settings;
+  try {
+    settings = SettingsOf(options);
+  } catch (const TConfigError& e) {  // said and answered by main
+    if (options.Json) PrintJsonFailure(options, dryRun, {e.Path, e.Reason}, kExitConfig);
+    throw;
+  }
   TLogTarget target(options);
   if (target.Error() != 0) {
     PrintFailure(options.LogFile, ErrorText(target.Error()));
+    if (options.Json) {
+      PrintJsonFailure(options, dryRun, {options.LogFile, ErrorText(target.Error())}, kExitFailed);
+    }
     return kExitFailed;
   }
   std::optional<TJsonReport> json;
@@ -295,18 +335,21 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
                             json ? &*json : nullptr);
-  const std::optional<TGenerationSummary> result =
-      Run(settings, options.Quiet, target, *store, observer);
+  const TRunResult run =
+      Run(settings, options.Quiet, target, *store, observer, json ? &*json : nullptr);
+  const TGenerationSummary* counted = run.Summary ? &*run.Summary : nullptr;
+  const TGenerationSummary* result = run.Failed ? nullptr : counted;
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
   if (dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
     observer.PrintRepeated();
     if (options.Orphans) PrintOrphans(settings, result && result->Completed, observer);
   }
-  const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
+  // What was written counts, also in a run that failed afterwards.
+  const bool changed = counted && counted->FilesWritten + counted->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
   if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
-  if (json && !json->Finish(result ? &*result : nullptr, changed, status)) {
+  if (json && !json->Finish(counted, changed, status)) {
     PrintFailure("standard output", "cannot write the result: " + ErrorText(errno));
     return kExitFailed;
   }

@@ -143,12 +143,19 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
               JsonTextField("reason", "the configuration is too long for the cipher");
   }
   if (!event.Message.empty()) fields += ", " + JsonTextField("detail", DetailOf(event.Message));
+  if (event.EndsRun) fields += ", \"aborted\": true";
   Entry(fields);
+}
+
+void TJsonReport::Error(std::string_view path, std::string_view reason) {
+  error_ = "{" + (path.empty() ? std::string() : JsonTextField("path", path) + ", ") +
+           JsonTextField("reason", reason) + "}";
 }
 
 bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
   std::string tail = std::string(firstEntry_ ? "]" : "\n ]") + ",\n \"inputs\": [" + inputs_ + "]";
   if (!syncFailure_.empty()) tail += ",\n \"sync_failure\": " + syncFailure_;
+  if (!error_.empty()) tail += ",\n \"error\": " + error_;
   tail += std::string(",\n \"completed\": ") +
           (summary != nullptr && summary->Completed ? "true" : "false");
   if (summary != nullptr) {

@@ -17,11 +17,17 @@
 // device file its MAC address as written, its path and its outcome:
 // "written", "updated", "unchanged", "exists", "failed" (with "reason", the
 // system's), "too-long" (with "limit" and "reason"); a rejected line has the
-// outcome "rejected" and the log's detail text ("aborted": true when it ended
-// the run). "changed" is true when a device file was (check: would be)
-// written or updated. "status" is the exit status. When the files written
-// could not be synced to disk, "sync_failure": {"folder": ..., "reason": ...}
-// comes before "completed" (false then).
+// outcome "rejected" and the log's detail text; "aborted": true on the entry
+// that ended the run (a rejected line, or a DES file that could not be
+// created: "failed"). "changed" is true when a device file was (check: would
+// be) written or updated, also in a run cut short. "status" is the exit
+// status. When the files written could not be synced to disk,
+// "sync_failure": {"folder": ..., "reason": ...} comes before "completed"
+// (false then). When the command failed with a message on standard error
+// (the log could not be opened or written, the settings file cannot be used,
+// the run raised an error), "error": {"path": ..., "reason": ...} says it as
+// standard error does ("path" where the message names a file), before
+// "completed"; a command that failed before its run has no entries then.
 //
 // The document is valid UTF-8. A text (MAC address, path, detail, reason)
 // whose bytes are not valid UTF-8 shows each such byte as U+FFFD, and the
@@ -46,6 +52,8 @@ class TJsonReport {
   TJsonReport(std::FILE* out, std::string_view command, const TGenerationSettings& settings,
               bool update);
   void OnEvent(const TRunEvent& event);
+  // The failure that ended the command, as standard error says it.
+  void Error(std::string_view path, std::string_view reason);
   // Writes the rest: totals (none when the run failed before it could
   // count), "changed" and `status`; then flushes. False when `out` failed.
   bool Finish(const TGenerationSummary* summary, bool changed, int status);
@@ -57,6 +65,7 @@ class TJsonReport {
   bool firstEntry_ = true;
   std::string inputs_;  // at most the template and the list
   std::string syncFailure_;
+  std::string error_;
 };
 
 }  // namespace tollvane::cli

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "crypto/exceptions.h"
 #include "generator/device_file_name.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
@@ -68,8 +69,9 @@ class TRun {
   void StartStaging();
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
+  void Count(const TWriteJob& job, std::string_view message, bool endsRun);
   void NameAll();
-  void Message(TRunEvent event, std::string_view message);
+  void Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
 
@@ -86,9 +88,11 @@ class TRun {
   std::unique_ptr<TStagingQueue> staging_;
 };
 
-// Logs `message` and tells the observer of `event`, after every entry before it.
-void TRun::Message(TRunEvent event, std::string_view message) {
+// Logs `message`, counts it in `count` and tells the observer of `event`,
+// after every entry before it (whose naming may end the run).
+void TRun::Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count) {
   NameAll();
+  ++(summary_.*count);
   log_.Append(message);
   if (observer_ == nullptr) return;
   event.Message = message;
@@ -97,8 +101,8 @@ void TRun::Message(TRunEvent event, std::string_view message) {
 
 void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                            std::string_view message) {
-  ++summary_.InputsMissing;
-  Message({.Kind = kind, .Path = path, .Error = error}, message);
+  Message({.Kind = kind, .Path = path, .Error = error}, message,
+          &TGenerationSummary::InputsMissing);
 }
 
 // What an entry's outcome counts as, and the event that tells of it.
@@ -156,23 +160,36 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
 void TRun::NameOldest() {
   TWriteJob& job = staging_->Oldest();
   if (job.Failure) std::rethrow_exception(std::exchange(job.Failure, nullptr));
-  if (job.Staged) job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+  if (job.Staged) {
+    try {
+      job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+    } catch (const EFCreateError& e) {  // DES: the run ends here, its entry counted and told
+      job.Outcome = {wsFailed, e.ErrorCode()};
+      Count(job, "", true);
+      throw;
+    }
+  }
   const std::string message =
       WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
   if (!message.empty()) log_.Append(message);
+  Count(job, message, false);
+  staging_->Pop();
+}
+
+// Counts the outcome of `job` and tells the observer of it.
+void TRun::Count(const TWriteJob& job, std::string_view message, bool endsRun) {
   const TOutcomeRow row = RowOf(job.Outcome.Status);
   ++(summary_.*row.Count);
-  if (observer_ != nullptr) {
-    observer_->OnEvent({.Kind = row.Kind,
-                        .LineNumber = job.LineNumber,
-                        .MacAddress = job.Entry.MacAddress,
-                        .Path = job.Path,
-                        .Error = job.Outcome.Error,
-                        .Limit = job.Outcome.Limit,
-                        .Message = message,
-                        .RepeatsEntry = job.RepeatsEntry});
-  }
-  staging_->Pop();
+  if (observer_ == nullptr) return;
+  observer_->OnEvent({.Kind = row.Kind,
+                      .LineNumber = job.LineNumber,
+                      .MacAddress = job.Entry.MacAddress,
+                      .Path = job.Path,
+                      .Error = job.Outcome.Error,
+                      .Limit = job.Outcome.Limit,
+                      .Message = message,
+                      .RepeatsEntry = job.RepeatsEntry,
+                      .EndsRun = endsRun});
 }
 
 void TRun::NameAll() {
@@ -192,9 +209,8 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
     }
     ++lineNumber;
     if (read == TTextLineReader::lrTooLong) {
-      ++summary_.LinesRejected;
       Message({.Kind = reRejected, .LineNumber = lineNumber},
-              ParseErrorMessage(lineNumber, kLineTooLong));
+              ParseErrorMessage(lineNumber, kLineTooLong), &TGenerationSummary::LinesRejected);
       continue;
     }
     TLineAction action = parser_.ParseLine(line, lineNumber);
@@ -202,14 +218,12 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
       case laSkip:
         break;
       case laReject:
-        ++summary_.LinesRejected;
         Message({.Kind = reRejected, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail));
+                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
         break;
       case laAbort:
-        ++summary_.LinesRejected;
         Message({.Kind = reAborted, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail));
+                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
         return false;
       case laWrite:
         Write(action.Entry, lineNumber, action.RepeatsEntry);
@@ -237,6 +251,7 @@ TGenerationSummary TRun::Go() {
   } catch (...) {
     staging_.reset();  // the entries after the failure: dropped unnamed
     Sync();            // what was written before it stays written
+    if (observer_ != nullptr) observer_->OnCutShort(summary_);
     throw;
   }
 }

@@ -18,6 +18,11 @@
 // returns or its exception passes on. When the sync fails the run ends as cut
 // short, without the last two texts, and tells its observer why.
 //
+// A DES device file that cannot be created ends the run with EFCreateError:
+// the observer is told of that entry first (reFailed, `EndsRun`), and it
+// counts among the files failed. Whatever exception ends a run, the observer
+// then gets the totals up to it (OnCutShort) before the exception passes on.
+//
 // Device files get the permission bits 0666 less the umask, except plain ones
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
@@ -75,12 +80,16 @@ struct TRunEvent {
   std::size_t Limit = 0;          // reTooLong: the most the cipher takes
   std::string_view Message{};     // what the run added to the log for it, if anything
   bool RepeatsEntry = false;      // a block written again before the next MACID line
+  bool EndsRun = false;           // reFailed: the failure ends the run (DES), with an exception
 };
 
 class TGenerationObserver {
  public:
   virtual ~TGenerationObserver() = default;
   virtual void OnEvent(const TRunEvent& event) = 0;
+  // An exception ends the run: `soFar` counts what it did up to then, after
+  // its last sync; the exception passes on when this returns.
+  virtual void OnCutShort(const TGenerationSummary& /*soFar*/) {}
 };
 
 // Runs one generation into the output folder (`OutputFolder`, or the folder of

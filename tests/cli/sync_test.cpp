@@ -18,23 +18,13 @@
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/traced_run.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
-
-// strace from the search path, or "" when there is none.
-std::string FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/strace";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 TPhone Phone(int i, const std::string& password = "pw") {
   return {TestMac(i), "Phone " + std::to_string(i), std::to_string(2000 + i), password};
@@ -44,10 +34,7 @@ class CliSyncTest : public TCliTest {
  protected:
   void SetUp() override {
     strace_ = FindStrace();
-    if (strace_.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    if (RunProcess(strace_, {"-o", "/dev/null", "/bin/true"}).status != 0) {
-      GTEST_SKIP() << "strace may not trace processes here";
-    }
+    if (const std::string why = WhyNoStrace(strace_); !why.empty()) GTEST_SKIP() << why;
     dir.Write("std.cfg", SmallTemplate());
     dir.Write("key", kTestKey + "\n");
     WriteList("pw");
@@ -74,17 +61,7 @@ class CliSyncTest : public TCliTest {
   // Runs tollvane-cli with `args` under strace, which first gets `options`.
   TProcessResult Strace(const std::vector<std::string>& options,
                         const std::vector<std::string>& args) const {
-    std::vector<std::string> all{"-f", "-qq", "-e", "signal=none"};
-    all.insert(all.end(), options.begin(), options.end());
-    all.push_back(kCli);
-    all.insert(all.end(), args.begin(), args.end());
-    // LeakSanitizer cannot work under ptrace: in a sanitized build a traced
-    // run leaves the leak check to the untraced runs of the other tests.
-    std::vector<std::string> traced = env;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    traced.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
-                     "detect_leaks=0");
-    return RunProcess(strace_, all, "", traced);
+    return RunTraced(strace_, options, kCli, args, env);
   }
 
   // The sync calls of a run of `args`, in their order, and "done" where the

@@ -154,6 +154,13 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path.empty() ? "." : event.Path,
                      "cannot sync the device files to disk: " + ErrorText(event.Error));
         break;
+      case reTemporariesRemoved:
+        PrintFailure(event.Path.empty() ? "." : event.Path,
+                     "removed " +
+                         Count(static_cast<int>(event.Limit), "hidden temporary file",
+                               "hidden temporary files") +
+                         " left by runs that did not finish");
+        break;
       default:
         break;
     }

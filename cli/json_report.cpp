@@ -81,6 +81,7 @@ const char* OutcomeOf(TRunEventKind kind) {
     case reTemplateUnreadable:
     case reMacListUnreadable:
     case reSyncFailed:
+    case reTemporariesRemoved:
       break;
   }
   return "";
@@ -114,6 +115,7 @@ void TJsonReport::Entry(const std::string& fields) {
 }
 
 void TJsonReport::OnEvent(const TRunEvent& event) {
+  if (event.Kind == reTemporariesRemoved) return;  // standard error's alone
   if (event.Kind == reSyncFailed) {
     syncFailure_ = "{" + JsonTextField("folder", event.Path.empty() ? "." : event.Path) + ", " +
                    JsonTextField("reason", ErrorText(event.Error)) + "}";

@@ -1,6 +1,8 @@
 #include "generator/generation_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -58,7 +60,12 @@ class TRun {
  public:
   TRun(const TGenerationSettings& settings, TGenerationLog& log, TDeviceFileStore& store,
        TGenerationObserver* observer)
-      : settings_(settings), log_(log), store_(store), observer_(observer) {}
+      : settings_(settings), log_(log), store_(store), observer_(observer) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    start_.tv_sec = static_cast<std::time_t>(seconds.count());
+    start_.tv_nsec = static_cast<long>(std::chrono::nanoseconds(now - seconds).count());
+  }
 
   TGenerationSummary Go();
 
@@ -66,6 +73,7 @@ class TRun {
   TGenerationSummary Run();
   bool Sync();
   bool ProcessMacList(TTextLineReader& reader);
+  void RemoveLeftTemporaries();
   void StartStaging();
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
@@ -86,6 +94,7 @@ class TRun {
   // itself, and for DES, whose encryption costs more than the look.
   bool lookFirst_ = true;
   std::unique_ptr<TStagingQueue> staging_;
+  timespec start_{};
 };
 
 // Logs `message`, counts it in `count` and tells the observer of `event`,
@@ -127,6 +136,17 @@ TOutcomeRow RowOf(TWriteStatus status) {
       return {&TGenerationSummary::LinesRejected, reTooLong};
   }
   return {&TGenerationSummary::FilesFailed, reFailed};
+}
+
+// Removes the hidden temporary files that killed runs left in the output
+// folder, and tells how many.
+void TRun::RemoveLeftTemporaries() {
+  const std::string folder = DeviceFileFolderOf(settings_).Folder;
+  const int removed = store_.RemoveLeftTemporaries(folder, start_);
+  if (removed > 0 && observer_ != nullptr) {
+    observer_->OnEvent(
+        {.Kind = reTemporariesRemoved, .Path = folder, .Limit = static_cast<std::size_t>(removed)});
+  }
 }
 
 // The staging queue of the run: workers stage the device files of the
@@ -267,6 +287,7 @@ TGenerationSummary TRun::Run() {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
       SetDeviceFileAccess(settings_, reader, store_);
+      RemoveLeftTemporaries();
       StartStaging();
       const bool completed = ProcessMacList(reader);
       NameAll();

@@ -23,6 +23,11 @@
 // counts among the files failed. Whatever exception ends a run, the observer
 // then gets the totals up to it (OnCutShort) before the exception passes on.
 //
+// Before it writes the first device file the run has the store remove the
+// hidden temporary files that runs killed in the middle left in the output
+// folder, those older than the run (TDeviceFileStore::RemoveLeftTemporaries),
+// and tells its observer how many, where there were any.
+//
 // Device files get the permission bits 0666 less the umask, except plain ones
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
@@ -69,6 +74,8 @@ enum TRunEventKind {
   reUpdated,             // an entry's older device file was replaced; nothing logged
   reUnchanged,           // an entry's device file held the right bytes already; nothing logged
   reSyncFailed,          // the files written could not be synced (Error; Path: the folder)
+  reTemporariesRemoved,  // hidden temporary files left by killed runs were removed
+                         //   from the folder (Path) before the first device file (Limit: how many)
 };
 
 struct TRunEvent {
@@ -77,7 +84,7 @@ struct TRunEvent {
   std::string_view MacAddress{};  // an entry's MAC address, as written
   std::string_view Path{};        // the device file of an entry, the input, or the folder
   int Error = 0;                  // the system's error number, where it gave one
-  std::size_t Limit = 0;          // reTooLong: the most the cipher takes
+  std::size_t Limit = 0;          // reTooLong: the most it takes; reTemporariesRemoved: how many
   std::string_view Message{};     // what the run added to the log for it, if anything
   bool RepeatsEntry = false;      // a block written again before the next MACID line
   bool EndsRun = false;           // reFailed: the failure ends the run (DES), with an exception

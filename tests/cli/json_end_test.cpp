@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -63,12 +63,10 @@ class JsonEndTest : public TCliTest {
   }
   std::vector<std::string> Args(const std::string& command,
                                 const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> args{command,         "--template", dir.File("std.cfg"),
-                                  "--maclist",     dir.File("list.txt"),
-                                  "--method",      "des",
-                                  "--key-file",    dir.File("key"),
-                                  "--output-dir",  out,
-                                  "--json"};
+    std::vector<std::string> args{
+        command,    "--template", dir.File("std.cfg"), "--maclist",     dir.File("list.txt"),
+        "--method", "des",        "--key-file",        dir.File("key"), "--output-dir",
+        out,        "--json"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -82,16 +80,14 @@ class JsonEndTest : public TCliTest {
     return {{"command", command}, {"method", "des"}, {"folder", out}, {"update", update}};
   }
   json Entry(int i, const std::string& outcome) const {
-    return {{"line", i <= 2 ? i : i + 1},
-            {"mac", TestMac(i)},
-            {"path", Path(i)},
-            {"outcome", outcome}};
+    return {
+        {"line", i <= 2 ? i : i + 1}, {"mac", TestMac(i)}, {"path", Path(i)}, {"outcome", outcome}};
   }
   static json Rejected() {
     return {{"line", 3}, {"outcome", "rejected"}, {"detail", kNotAPhone + "\n"}};
   }
   static json Totals(int written, int updated, int rejected, int failed) {
-    return {{"written", written}, {"updated", updated}, {"unchanged", 0},
+    return {{"written", written},   {"updated", updated}, {"unchanged", 0},
             {"rejected", rejected}, {"failed", failed},   {"exists", 0}};
   }
   // The document of a command that ended with `error` (path, reason), with
@@ -154,34 +150,44 @@ TEST_F(JsonEndTest, ADESRunEndedByAFileThatCannotBeCreatedHasItsEntryAndItsTotal
   const auto mount = [this](const char* type, unsigned long flags, const char* data) {
     const std::string folder = dir.File("out");
     const bool bind = type == nullptr;
-    if (::mount(bind ? folder.c_str() : "tollvane-test", folder.c_str(), type,
-                bind ? MS_BIND : 0, data) != 0) {
+    if (::mount(bind ? folder.c_str() : "tollvane-test", folder.c_str(), type, bind ? MS_BIND : 0,
+                data) != 0) {
       return false;
     }
     mounted = true;
-    return !bind || ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | flags,
-                            nullptr) == 0;
+    return !bind ||
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | flags, nullptr) == 0;
   };
   const struct {
     const char* name;
-    std::vector<std::string> inject;     // strace's options, or none
-    std::function<bool()> mount;         // or a mount: false where we may not
+    std::vector<std::string> inject;  // strace's options, or none
+    std::function<bool()> mount;      // or a mount: false where we may not
     std::string reason;
-    int failed;                          // the phone that fails; 0: whichever the disk says
+    int failed;  // the phone that fails; 0: whichever the disk says
   } cases[] = {
-      {"a full disk at the third name", {"-e", "inject=linkat:error=ENOSPC:when=3"}, {},
-       ErrorText(ENOSPC), 3},
-      {"a quota at the first name", {"-e", "inject=linkat:error=EDQUOT:when=1"}, {},
-       ErrorText(EDQUOT), 1},
+      {"a full disk at the third name",
+       {"-e", "inject=linkat:error=ENOSPC:when=3"},
+       {},
+       ErrorText(ENOSPC),
+       3},
+      {"a quota at the first name",
+       {"-e", "inject=linkat:error=EDQUOT:when=1"},
+       {},
+       ErrorText(EDQUOT),
+       1},
       // The files are staged on several threads: which one meets the limit
       // depends on their order.
       {"too many open files",
        {"-P", out, "-e", "trace=openat", "-e", "inject=openat:error=EMFILE:when=6"},
-       {}, ErrorText(EMFILE), 0},
-      {"a read-only file system", {}, [&] { return mount(nullptr, MS_RDONLY, nullptr); },
-       ErrorText(EROFS), 1},
-      {"a real full disk", {}, [&] { return mount("tmpfs", 0, "size=64k"); }, ErrorText(ENOSPC),
+       {},
+       ErrorText(EMFILE),
        0},
+      {"a read-only file system",
+       {},
+       [&] { return mount(nullptr, MS_RDONLY, nullptr); },
+       ErrorText(EROFS),
+       1},
+      {"a real full disk", {}, [&] { return mount("tmpfs", 0, "size=64k"); }, ErrorText(ENOSPC), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,8 +237,8 @@ TEST_F(JsonEndTest, ADESUpdateEndedByAFailedSyncCountsTheFilesReplacedBeforeIt) 
   json failed = Entry(2, "failed");
   failed["reason"] = ErrorText(EIO);
   failed["aborted"] = true;
-  EXPECT_EQ(Parsed(run.out), Ended(Head("generate", true), {Entry(1, "updated"), failed},
-                                   Path(2), ErrorText(EIO), false, Totals(0, 1, 0, 1), true, 2));
+  EXPECT_EQ(Parsed(run.out), Ended(Head("generate", true), {Entry(1, "updated"), failed}, Path(2),
+                                   ErrorText(EIO), false, Totals(0, 1, 0, 1), true, 2));
   EXPECT_EQ(run.err, "tollvane-cli: " + Path(2) + ": " + ErrorText(EIO) + "\n");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(DecryptDeviceFile("des", ReadFile(Path(1)), kTestKey),
@@ -254,7 +260,7 @@ TEST_F(JsonEndTest, ALogThatCannotBeWrittenLeavesTheCountsAndTheChange) {
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
   const TChild child = StartChild(kCli, args, dir.File("stdout"), dir.File("stderr"), [&] {
-    std::signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
+    std::signal(SIGXFSZ, SIG_DFL);   // as a shell leaves it
     const rlimit limit{4096, 4096};  // more than a device file, less than the log
     ::close(pipe[0]);
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && ::dup2(pipe[1], 1) == 1;
@@ -262,7 +268,8 @@ TEST_F(JsonEndTest, ALogThatCannotBeWrittenLeavesTheCountsAndTheChange) {
   ::close(pipe[1]);
   std::string document;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) document.append(buffer, got);
+  for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+    document.append(buffer, got);
   ::close(pipe[0]);
   TChildResult run = WaitChild(child);
   run.out = document;
@@ -308,8 +315,8 @@ TEST_F(JsonEndTest, ACommandThatFailsBeforeItsRunPrintsADocumentWithTheError) {
     }
     const TProcessResult run = Cli(args);
     const bool update = std::find(args.begin(), args.end(), "--update") != args.end();
-    EXPECT_EQ(Parsed(run.out), Ended(Head(args[0], update), json::array(), c.path, c.reason,
-                                     false, nullptr, false, c.status));
+    EXPECT_EQ(Parsed(run.out), Ended(Head(args[0], update), json::array(), c.path, c.reason, false,
+                                     nullptr, false, c.status));
     EXPECT_EQ(run.err, "tollvane-cli: " + c.path + ": " + c.reason + "\n");
     EXPECT_EQ(run.status, c.status);
     EXPECT_TRUE(FolderContents(dir.Path() / "out").empty());

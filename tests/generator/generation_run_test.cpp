@@ -162,9 +162,9 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
 class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
-    static const char* const kKinds[] = {"written",  "existed",   "failed",     "too long",
-                                         "rejected", "aborted",   "template",   "maclist",
-                                         "updated",  "unchanged", "sync failed"};
+    static const char* const kKinds[] = {
+        "written",  "existed", "failed",  "too long",  "rejected",    "aborted",
+        "template", "maclist", "updated", "unchanged", "sync failed", "temporaries removed"};
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
                      std::to_string(e.Limit) + " | " + std::string(e.Message));

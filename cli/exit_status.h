@@ -24,6 +24,8 @@ struct TUsageError {
 // A settings file that cannot be used ("<path>: <reason>"); main turns it into kExitConfig.
 struct TConfigError {
   std::string Message;
+  std::string Path;    // the settings file
+  std::string Reason;  // why it cannot be used
 };
 
 }  // namespace tollvane::cli

@@ -165,6 +165,10 @@ class TCommandObserver final : public TGenerationObserver {
 
   const THandledDeviceFiles& Listed() const { return listed_; }
 
+  void OnCutShort(const TGenerationSummary& soFar) override { cutShort_ = soFar; }
+  // The totals of a run an exception ended, up to it.
+  const std::optional<TGenerationSummary>& CutShort() const { return cutShort_; }
+
  private:
   static void PrintReason(const TRunEvent& event) {
     switch (event.Kind) {
@@ -180,8 +184,10 @@ class TCommandObserver final : public TGenerationObserver {
       case reExisted:  // a file it may not read, or another user's: why it stays
         if (event.Error != 0) PrintFailure(event.Path, ErrorText(event.Error));
         break;
-      case reFailed:
-        PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+      case reFailed:  // one that ends the run is said with the run's error
+        if (!event.EndsRun) {
+          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
+        }
         break;
       case reTooLong:
         PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
@@ -204,6 +210,13 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(InputName(event.Path), "line " + std::to_string(event.LineNumber) +
                                                 " holds a NUL byte (0x00), which is taken as it "
                                                 "stands");
+        break;
+      case reTemporariesRemoved:
+        PrintFailure(event.Path.empty() ? "." : event.Path,
+                     "removed " +
+                         Count(static_cast<int>(event.Limit), "hidden temporary file",
+                               "hidden temporary files") +
+                         " left by runs that did not finish");
         break;
       default:
         break;
@@ -246,6 +259,7 @@ class TCommandObserver final : public TGenerationObserver {
   std::map<std::string, TRepeatedMac> otherEntries_;
   std::vector<std::string> changes_;
   THandledDeviceFiles listed_;
+  std::optional<TGenerationSummary> cutShort_;
 };
 
 // The device files of the output folder that no entry of the list names.
@@ -331,35 +345,73 @@ bool FinishLog(TStreamGenerationLog& log, TLogTarget& target) {
   return false;
 }
 
+// What came of a run: its totals, also those of a run an error cut short up
+// to the error (none where it could not count), and whether it failed: an
+// error cut it short or its log could not be written.
+struct TRunResult {
+  std::optional<TGenerationSummary> Summary;
+  bool Failed = false;
+};
+
 // Runs `settings` into `store`; the log goes to standard output (or, quiet,
-// only its messages to standard error). Nothing when an error cut the run
-// short or its log could not be written; the reason is on standard error then.
-std::optional<TGenerationSummary> Run(const TGenerationSettings& settings, bool quiet,
-                                      TLogTarget& target, TDeviceFileStore& store,
-                                      TCommandObserver& observer) {
+// only its messages to standard error). When an error cut the run short or
+// its log could not be written, the reason goes to standard error and `json`.
+TRunResult Run(const TGenerationSettings& settings, bool quiet, TLogTarget& target,
+               TDeviceFileStore& store, TCommandObserver& observer, TJsonReport* json) {
   TStreamGenerationLog log(target.Stream());
-  TGenerationSummary result;
+  TRunResult result;
+  const auto fail = [&](const TFailure& failure) {
+    if (failure.Path.empty()) {
+      PrintError(failure.Reason);
+    } else {
+      PrintFailure(failure.Path, failure.Reason);
+    }
+    if (json != nullptr) json->Error(failure.Path, failure.Reason);
+    result.Failed = true;
+    return result;
+  };
   try {
-    result = GenerateConfigurations(settings, log, store, &observer);
+    result.Summary = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
-    PrintException(e);
+    result.Summary = observer.CutShort();
+    fail(FailureOf(e));
     // A log file cut short still gets its name: it tells what was done.
     if (target.IsFile()) FinishLog(log, target);
-    return std::nullopt;
+    return result;
   }
-  // A log that could not be written all the way fails the run, which has
-  // written every device file all the same.
-  if (!FinishLog(log, target)) return std::nullopt;
+  // A log that could not be written all the way (its reader gone, a full
+  // disk) or not named fails the run, which has written every device file
+  // all the same.
+  if (const std::string reason = target.Finish(log.Finish()); !reason.empty()) {
+    return fail({target.Name(), "cannot write the log: " + reason});
+  }
   // Quiet, standard error carries the log's messages: where it failed there
   // is nowhere left to say so, but the status still tells.
-  if (quiet && std::ferror(stderr)) return std::nullopt;
+  result.Failed = quiet && std::ferror(stderr);
   return result;
+}
+
+// The JSON document of a command that failed before its run: no entries.
+void PrintJsonFailure(const TGenerateOptions& options, bool dryRun, const TFailure& failure,
+                      int status) {
+  TJsonReport json(stdout, dryRun ? "check" : "generate", dryRun, options.Settings, options.Update,
+                   options.JsonLines ? TJsonReport::jfLines : TJsonReport::jfDocument);
+  json.Error(failure.Path, failure.Reason);
+  json.Finish(nullptr, false, status);
 }
 
 // Runs one generate or check with its log, its JSON result and its status.
 int RunCommand(const TGenerateOptions& options, bool dryRun) {
   CheckLogFile(options);  // before anything is read
-  const TGenerationSettings settings = SettingsOf(options);
+  TGenerationSettings settings;
+  try {
+    settings = SettingsOf(options);
+  } catch (const TConfigError& e) {  // said and answered by main
+    if (options.Json || options.JsonLines) {
+      PrintJsonFailure(options, dryRun, {e.Path, e.Reason}, kExitConfig);
+    }
+    throw;
+  }
   std::optional<TJsonReport> json;
   const auto startJson = [&] {
     if (!options.Json && !options.JsonLines) return;
@@ -383,6 +435,9 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   TLogTarget target(options);
   if (target.Error() != 0) {
     PrintFailure(options.LogFile, ErrorText(target.Error()));
+    if (options.Json || options.JsonLines) {
+      PrintJsonFailure(options, dryRun, {options.LogFile, ErrorText(target.Error())}, kExitFailed);
+    }
     return kExitFailed;
   }
   startJson();
@@ -392,8 +447,10 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
                             json ? &*json : nullptr);
-  const std::optional<TGenerationSummary> result =
-      Run(settings, options.Quiet, target, *store, observer);
+  const TRunResult run =
+      Run(settings, options.Quiet, target, *store, observer, json ? &*json : nullptr);
+  const TGenerationSummary* counted = run.Summary ? &*run.Summary : nullptr;
+  const TGenerationSummary* result = run.Failed ? nullptr : counted;
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
   if (dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
@@ -405,7 +462,8 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
     observer.PrintRepeated(true);
   }
   if (json) json->SetDuplicates(observer.Repeated());
-  const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
+  // What was written counts, also in a run that failed afterwards.
+  const bool changed = counted && counted->FilesWritten + counted->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
   // A Ctrl-Z that cut an input is no log message, but a script that asks
   // for detail hears of it.
@@ -413,7 +471,7 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
     status = kExitMessages;
   }
   if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
-  if (json && !json->Finish(result ? &*result : nullptr, changed, status)) {
+  if (json && !json->Finish(counted, changed, status)) {
     PrintFailure("standard output", "cannot write the result: " + ErrorText(errno));
     return kExitFailed;
   }

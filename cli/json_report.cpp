@@ -86,6 +86,7 @@ const char* OutcomeOf(TRunEventKind kind) {
     case reMacListCut:
     case reLineHeldCR:
     case reLineHeldNul:
+    case reTemporariesRemoved:
       break;
   }
   return "";
@@ -159,6 +160,7 @@ void TJsonReport::SetOrphans(const std::vector<std::string>& orphans) {
 }
 
 void TJsonReport::OnEvent(const TRunEvent& event) {
+  if (event.Kind == reTemporariesRemoved) return;  // standard error's alone
   if (event.Kind == reSyncFailed) {
     syncFailure_ = "{" + JsonTextField("folder", event.Path.empty() ? "." : event.Path) + ", " +
                    JsonTextField("reason", ErrorText(event.Error)) + "}";
@@ -198,7 +200,13 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
               JsonTextField("reason", "the configuration is too long for the cipher");
   }
   if (!event.Message.empty()) fields += ", " + JsonTextField("detail", DetailOf(event.Message));
+  if (event.EndsRun) fields += ", \"aborted\": true";
   Entry(fields);
+}
+
+void TJsonReport::Error(std::string_view path, std::string_view reason) {
+  error_ = "{" + (path.empty() ? std::string() : JsonTextField("path", path) + ", ") +
+           JsonTextField("reason", reason) + "}";
 }
 
 bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int status) {
@@ -213,6 +221,7 @@ bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int st
   tail += ",\n \"duplicates\": [" + duplicates_ + "]";
   if (haveOrphans_) tail += ",\n \"orphans\": [" + orphans_ + "]";
   if (!syncFailure_.empty()) tail += ",\n \"sync_failure\": " + syncFailure_;
+  if (!error_.empty()) tail += ",\n \"error\": " + error_;
   const bool completed = summary != nullptr && summary->Completed && inputs_.empty();
   tail += std::string(",\n \"completed\": ") + (completed ? "true" : "false");
   if (!completed) {

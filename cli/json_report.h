@@ -36,6 +36,13 @@
 // the exit status. "duplicates" holds the telephones with more than one
 // entry, each with its spellings; "orphans" (check --update --orphans) the
 // device files of the folder that the list does not name.
+// "aborted": true is also on the entry that ended the run when a DES file
+// could not be created ("failed"); "changed" counts what was written also in
+// a run cut short. When the command failed with a message on standard error
+// (the log could not be opened or written, the settings file cannot be used,
+// the run raised an error), "error": {"path": ..., "reason": ...} says it as
+// standard error does ("path" where the message names a file), before
+// "completed"; a command that failed before its run has no entries then.
 //
 // "completed" is false when the run did not do its job, and "reason" then
 // says why: "template_unreadable", "mac_list_unreadable" (both with their
@@ -93,6 +100,8 @@ class TJsonReport {
   void OutputFolderUnusable(const std::string& folder, const std::string& reason);
   void SetDuplicates(const std::vector<TRepeatedMac>& repeated);
   void SetOrphans(const std::vector<std::string>& orphans);
+  // The failure that ended the command, as standard error says it.
+  void Error(std::string_view path, std::string_view reason);
   // Writes the rest: totals (none when the run failed before it could
   // count), "changed" and `status`; then flushes. False when `out` failed.
   bool Finish(const TGenerationSummary* summary, bool changed, int status);
@@ -113,6 +122,7 @@ class TJsonReport {
   std::string orphans_;
   bool haveOrphans_ = false;
   bool aborted_ = false;
+  std::string error_;
 };
 
 }  // namespace tollvane::cli

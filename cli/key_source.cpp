@@ -34,7 +34,7 @@ int ReadFirstLine(int fd, std::string& bytes) {
 std::string FromDefaultKeySetting() {
   const std::string path = DefaultKeySettingsPath();
   TDefaultKey key = LoadDefaultKey(path);
-  if (!key.Ok()) throw TConfigError{path + ": " + key.Error};
+  if (!key.Ok()) throw TConfigError{path + ": " + key.Error, path, key.Error};
   return std::move(key.Key);
 }
 

@@ -13,15 +13,21 @@ void PrintFailure(std::string_view path, std::string_view reason) {
 }
 
 void PrintException(const std::exception& e, std::string_view path) {
+  const TFailure failure = FailureOf(e, path);
+  if (!failure.Path.empty()) {
+    PrintFailure(failure.Path, failure.Reason);
+  } else {
+    PrintError(failure.Reason);
+  }
+}
+
+TFailure FailureOf(const std::exception& e, std::string_view path) {
   const auto* stream = dynamic_cast<const EStreamError*>(&e);
   if (stream != nullptr && !stream->FileName().empty()) {
-    PrintFailure(stream->FileName(),
-                 stream->ErrorCode() != 0 ? ErrorText(stream->ErrorCode()) : stream->what());
-  } else if (!path.empty()) {
-    PrintFailure(path, e.what());
-  } else {
-    PrintError(e.what());
+    return {stream->FileName(),
+            stream->ErrorCode() != 0 ? ErrorText(stream->ErrorCode()) : stream->what()};
   }
+  return {std::string(path), e.what()};
 }
 
 }  // namespace tollvane::cli

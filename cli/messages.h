@@ -3,9 +3,16 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace tollvane::cli {
+
+// A failure as standard error gives it: the file it names, if any, and why.
+struct TFailure {
+  std::string Path;
+  std::string Reason;
+};
 
 // "tollvane-cli: <path>: <reason>".
 void PrintFailure(std::string_view path, std::string_view reason);
@@ -15,5 +22,8 @@ void PrintFailure(std::string_view path, std::string_view reason);
 // its message when it has none), anything else with its message, under `path`
 // when it names no file of its own.
 void PrintException(const std::exception& e, std::string_view path = {});
+
+// What PrintException prints of `e`.
+TFailure FailureOf(const std::exception& e, std::string_view path = {});
 
 }  // namespace tollvane::cli

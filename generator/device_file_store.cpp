@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/left_temporaries.h"
 #include "platform/new_file.h"
 
 namespace tollvane {
@@ -63,18 +64,26 @@ TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string
 
 std::unique_ptr<TStagedFile> TDiskDeviceFileStore::Stage(const std::string& path,
                                                          std::string_view bytes) {
-  WillWrite(path);
+  // Where the sync at the end does not reach the files, each is synced
+  // before its name; its folder is synced at the end all the same.
+  const TSyncMode fileSync = WillWrite(path) ? sync_ : smNow;
   auto staged = std::make_unique<TUnnamedDeviceFile>(path, sync_);
-  staged->error_ = StageNewFile(path, bytes, permissions_, group_, sync_, staged->file_);
+  staged->error_ = StageNewFile(path, bytes, permissions_, group_, fileSync, staged->file_);
   return staged;
 }
 
 bool TDiskDeviceFileStore::PublishFindsExisting() const { return NamingFindsExistingFiles(); }
 
-void TDiskDeviceFileStore::WillWrite(const std::string& path) {
-  if (sync_ == smNone) return;
+bool TDiskDeviceFileStore::WillWrite(const std::string& path) {
+  if (sync_ == smNone) return true;
   const std::lock_guard lock(watching_);
-  fileSystems_.Watch(FolderOf(path));
+  return fileSystems_.Watch(FolderOf(path));
+}
+
+int TDiskDeviceFileStore::RemoveLeftTemporaries(const std::string& folder, const timespec& since) {
+  int removed = 0;
+  tollvane::RemoveLeftTemporaries(folder, since, removed);  // a folder it cannot list: none
+  return removed;
 }
 
 int TDiskDeviceFileStore::Sync() {

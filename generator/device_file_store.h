@@ -13,12 +13,15 @@
 // it is done, and the disk store then brings every file it published, with
 // its folder entry, onto stable storage (platform/file_sync.h: one sync of
 // the output folder's file system, watched from before the first file).
+// Where that sync is not known to reach the disk (FUSE, vfat, network
+// shares), each file is synced before it is named, and the folder at the end.
 //
 // The one store that replaces device files, for bringing a roll-out up to
 // date, is TUpdatingDeviceFileStore (generator/updating_store.h).
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,6 +95,12 @@ class TDeviceFileStore {
   // Brings every file published so far onto stable storage. 0, or the
   // system's error number when some may not be there (EIO).
   virtual int Sync() { return 0; }
+  // Removes the hidden temporary files that runs killed in the middle left in
+  // the folder part `folder`, those older than `since`
+  // (platform/left_temporaries.h); how many. Only a store that writes.
+  virtual int RemoveLeftTemporaries(const std::string& /*folder*/, const timespec& /*since*/) {
+    return 0;
+  }
 };
 
 class TDiskDeviceFileStore final : public TDeviceFileStore {
@@ -109,11 +118,14 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
     group_ = group;
   }
   int Sync() override;
+  int RemoveLeftTemporaries(const std::string& folder, const timespec& since) override;
 
   // How a store that writes beside this one (replacing files) syncs them;
-  // `WillWrite` before it writes `path`, so that `Sync` covers that too.
+  // `WillWrite` before it writes `path`, so that `Sync` covers that too:
+  // false where it does not cover the file's data, which is then to be
+  // synced before it is named (platform/file_sync.h).
   TSyncMode SyncMode() const { return sync_; }
-  void WillWrite(const std::string& path);
+  bool WillWrite(const std::string& path);
 
  private:
   unsigned permissions_ = 0666;

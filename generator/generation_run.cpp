@@ -1,10 +1,13 @@
 #include "generator/generation_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "crypto/exceptions.h"
 #include "generator/device_file_name.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
@@ -69,7 +72,12 @@ class TRun {
  public:
   TRun(const TGenerationSettings& settings, TGenerationLog& log, TDeviceFileStore& store,
        TGenerationObserver* observer)
-      : settings_(settings), log_(log), store_(store), observer_(observer) {}
+      : settings_(settings), log_(log), store_(store), observer_(observer) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
+    start_.tv_sec = static_cast<std::time_t>(seconds.count());
+    start_.tv_nsec = static_cast<long>(std::chrono::nanoseconds(now - seconds).count());
+  }
 
   TGenerationSummary Go();
 
@@ -77,11 +85,13 @@ class TRun {
   TGenerationSummary Run();
   bool Sync();
   bool ProcessMacList(TTextLineReader& reader);
+  void RemoveLeftTemporaries();
   void StartStaging();
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
+  void Count(const TWriteJob& job, std::string_view message, bool endsRun);
   void NameAll();
-  void Message(TRunEvent event, std::string_view message);
+  void Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
   void InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut);
@@ -98,11 +108,14 @@ class TRun {
   // itself, and for DES, whose encryption costs more than the look.
   bool lookFirst_ = true;
   std::unique_ptr<TStagingQueue> staging_;
+  timespec start_{};
 };
 
-// Logs `message` and tells the observer of `event`, after every entry before it.
-void TRun::Message(TRunEvent event, std::string_view message) {
+// Logs `message`, counts it in `count` and tells the observer of `event`,
+// after every entry before it (whose naming may end the run).
+void TRun::Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count) {
   NameAll();
+  ++(summary_.*count);
   log_.Append(message);
   if (observer_ == nullptr) return;
   event.Message = message;
@@ -111,8 +124,8 @@ void TRun::Message(TRunEvent event, std::string_view message) {
 
 void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                            std::string_view message) {
-  ++summary_.InputsMissing;
-  Message({.Kind = kind, .Path = path, .Error = error}, message);
+  Message({.Kind = kind, .Path = path, .Error = error}, message,
+          &TGenerationSummary::InputsMissing);
 }
 
 // Counts an input whose text a Ctrl-Z cut, and tells the observer, after
@@ -157,6 +170,17 @@ TOutcomeRow RowOf(TWriteStatus status) {
   return {&TGenerationSummary::FilesFailed, reFailed};
 }
 
+// Removes the hidden temporary files that killed runs left in the output
+// folder, and tells how many.
+void TRun::RemoveLeftTemporaries() {
+  const std::string folder = DeviceFileFolderOf(settings_).Folder;
+  const int removed = store_.RemoveLeftTemporaries(folder, start_);
+  if (removed > 0 && observer_ != nullptr) {
+    observer_->OnEvent(
+        {.Kind = reTemporariesRemoved, .Path = folder, .Limit = static_cast<std::size_t>(removed)});
+  }
+}
+
 // The staging queue of the run: workers stage the device files of the
 // entries, the run names them in list order.
 void TRun::StartStaging() {
@@ -188,7 +212,15 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
 void TRun::NameOldest() {
   TWriteJob& job = staging_->Oldest();
   if (job.Failure) std::rethrow_exception(std::exchange(job.Failure, nullptr));
-  if (job.Staged) job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+  if (job.Staged) {
+    try {
+      job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+    } catch (const EFCreateError& e) {  // DES: the run ends here, its entry counted and told
+      job.Outcome = {wsFailed, e.ErrorCode()};
+      Count(job, "", true);
+      throw;
+    }
+  }
   // A text too long for the cipher was built before the entries ahead of it
   // were named: if one of them (or anyone) has made its file meanwhile, the
   // entry is a file that exists, as on one thread, where the look comes first.
@@ -196,19 +228,24 @@ void TRun::NameOldest() {
   const std::string message =
       WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
   if (!message.empty()) log_.Append(message);
+  Count(job, message, false);
+  staging_->Pop();
+}
+
+// Counts the outcome of `job` and tells the observer of it.
+void TRun::Count(const TWriteJob& job, std::string_view message, bool endsRun) {
   const TOutcomeRow row = RowOf(job.Outcome.Status);
   ++(summary_.*row.Count);
-  if (observer_ != nullptr) {
-    observer_->OnEvent({.Kind = row.Kind,
-                        .LineNumber = job.LineNumber,
-                        .MacAddress = job.Entry.MacAddress,
-                        .Path = job.Path,
-                        .Error = job.Outcome.Error,
-                        .Limit = job.Outcome.Limit,
-                        .Message = message,
-                        .RepeatsEntry = job.RepeatsEntry});
-  }
-  staging_->Pop();
+  if (observer_ == nullptr) return;
+  observer_->OnEvent({.Kind = row.Kind,
+                      .LineNumber = job.LineNumber,
+                      .MacAddress = job.Entry.MacAddress,
+                      .Path = job.Path,
+                      .Error = job.Outcome.Error,
+                      .Limit = job.Outcome.Limit,
+                      .Message = message,
+                      .RepeatsEntry = job.RepeatsEntry,
+                      .EndsRun = endsRun});
 }
 
 void TRun::NameAll() {
@@ -231,9 +268,8 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
     }
     ++lineNumber;
     if (read == TTextLineReader::lrTooLong) {
-      ++summary_.LinesRejected;
       Message({.Kind = reRejected, .LineNumber = lineNumber},
-              ParseErrorMessage(lineNumber, kLineTooLong));
+              ParseErrorMessage(lineNumber, kLineTooLong), &TGenerationSummary::LinesRejected);
       continue;
     }
     if (reader.LineHeldCR()) LineNote(reLineHeldCR, lineNumber);
@@ -243,14 +279,12 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
       case laSkip:
         break;
       case laReject:
-        ++summary_.LinesRejected;
         Message({.Kind = reRejected, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail));
+                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
         break;
       case laAbort:
-        ++summary_.LinesRejected;
         Message({.Kind = reAborted, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail));
+                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
         return false;
       case laWrite:
         Write(action.Entry, lineNumber, action.RepeatsEntry);
@@ -278,6 +312,7 @@ TGenerationSummary TRun::Go() {
   } catch (...) {
     staging_.reset();  // the entries after the failure: dropped unnamed
     Sync();            // what was written before it stays written
+    if (observer_ != nullptr) observer_->OnCutShort(summary_);
     throw;
   }
 }
@@ -294,6 +329,7 @@ TGenerationSummary TRun::Run() {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
       SetDeviceFileAccess(settings_, reader, store_);
+      RemoveLeftTemporaries();
       StartStaging();
       const bool completed = ProcessMacList(reader);
       NameAll();

@@ -18,6 +18,16 @@
 // returns or its exception passes on. When the sync fails the run ends as cut
 // short, without the last two texts, and tells its observer why.
 //
+// A DES device file that cannot be created ends the run with EFCreateError:
+// the observer is told of that entry first (reFailed, `EndsRun`), and it
+// counts among the files failed. Whatever exception ends a run, the observer
+// then gets the totals up to it (OnCutShort) before the exception passes on.
+//
+// Before it writes the first device file the run has the store remove the
+// hidden temporary files that runs killed in the middle left in the output
+// folder, those older than the run (TDeviceFileStore::RemoveLeftTemporaries),
+// and tells its observer how many, where there were any.
+//
 // Device files get the permission bits 0666 less the umask, except plain ones
 // (emNone), which hold the passwords: they get the MAC list's read and write
 // bits less the umask and the list's group (no group bits where the process
@@ -78,6 +88,8 @@ enum TRunEventKind {
   reMacListCut,   // a Ctrl-Z ended the list's text before other text (Cut); nothing logged
   reLineHeldCR,   // a line of the list held a CR inside it, dropped; nothing logged
   reLineHeldNul,  // a line of the list held a NUL byte, taken as it stands; nothing logged
+  reTemporariesRemoved,  // hidden temporary files left by killed runs were removed
+                         //   from the folder (Path) before the first device file (Limit: how many)
 };
 
 struct TRunEvent {
@@ -86,16 +98,20 @@ struct TRunEvent {
   std::string_view MacAddress{};  // an entry's MAC address, as written
   std::string_view Path{};        // the device file of an entry, the input, or the folder
   int Error = 0;                  // the system's error number, where it gave one
-  std::size_t Limit = 0;          // reTooLong: the most the cipher takes
+  std::size_t Limit = 0;          // reTooLong: the most it takes; reTemporariesRemoved: how many
   std::string_view Message{};     // what the run added to the log for it, if anything
   bool RepeatsEntry = false;      // a block written again before the next MACID line
   TCtrlZCut Cut{};                // reTemplateCut, reMacListCut: where, and the bytes ignored
+  bool EndsRun = false;           // reFailed: the failure ends the run (DES), with an exception
 };
 
 class TGenerationObserver {
  public:
   virtual ~TGenerationObserver() = default;
   virtual void OnEvent(const TRunEvent& event) = 0;
+  // An exception ends the run: `soFar` counts what it did up to then, after
+  // its last sync; the exception passes on when this returns.
+  virtual void OnCutShort(const TGenerationSummary& /*soFar*/) {}
 };
 
 // Runs one generation into the output folder (`OutputFolder`, or the folder of

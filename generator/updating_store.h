@@ -62,6 +62,9 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
     limit_ = {permissions, group};
   }
   int Sync() override { return disk_.Sync(); }
+  int RemoveLeftTemporaries(const std::string& folder, const timespec& since) override {
+    return dryRun_ ? 0 : disk_.RemoveLeftTemporaries(folder, since);
+  }
 
  private:
   TWriteOutcome Create(const std::string& path, std::string_view bytes);

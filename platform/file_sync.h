@@ -15,6 +15,14 @@
 //   smNow    the file and its folder entry are on stable storage when the
 //            call that writes it returns
 //
+// One syncfs reaches the disk only where the file system writes back all it
+// holds for it: taken as known for ext2/3/4, XFS, Btrfs and F2FS (and tmpfs,
+// which has no disk), by the type statfs gives the folder. Elsewhere (FUSE,
+// vfat, exFAT, NFS, SMB, and whatever else) it may reach nothing: a FUSE
+// file system gets no request from it. There the caller syncs each file
+// before it gives it its name (Watch says so), and the end's Sync syncs the
+// folder's entries too.
+//
 // On Windows every file is flushed (FlushFileBuffers) before its move, which
 // MOVEFILE_WRITE_THROUGH makes durable, so smAtEnd leaves nothing for the end.
 #pragma once
@@ -47,13 +55,17 @@ int SyncFolder(const std::string& folder);
 // at any time after that, also one it tried by itself in between.
 class TFileSystemSync {
  public:
-  // Before a file is written into the folder part `folder` (FolderOf).
-  void Watch(std::string_view folder);
+  // Before a file is written into the folder part `folder` (FolderOf). True
+  // when Sync brings the data of the files written there onto stable
+  // storage; false where the caller must sync each file itself (SyncFile)
+  // before it is named.
+  bool Watch(std::string_view folder);
   // 0 when everything written into the watched folders' file systems is on
   // stable storage; else the first error (EIO, ENOSPC, ...); every one is
   // synced all the same. Where a folder could not be opened (one that may be
   // written but not read) the whole system is synced (sync), which reports
-  // no error.
+  // no error. A folder that syncfs does not cover is synced itself (fsync),
+  // for the names given there.
   int Sync();
 
  private:
@@ -61,6 +73,7 @@ class TFileSystemSync {
     std::string Folder;
     TFileHandle Handle;
     bool WholeSystem = false;  // not opened, but may be written into
+    bool Covered = true;       // its file system is one that syncfs covers
   };
   std::vector<TWatched> watched_;
 };

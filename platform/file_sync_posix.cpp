@@ -4,6 +4,9 @@
 #include <utility>
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 namespace tollvane {
@@ -13,6 +16,30 @@ namespace {
 TFileHandle OpenFolder(std::string_view folder) {
   const std::string name = folder.empty() ? "." : std::string(folder);
   return TFileHandle(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Whether one syncfs of the file system of `folder` writes back everything
+// written there: the types whose sync covers their data and metadata.
+// Unknown, or not to be asked: no.
+bool SyncfsCovers(std::string_view folder) {
+#ifndef __linux__
+  (void)folder;
+  return false;
+#else
+  struct statfs info;
+  const std::string name = folder.empty() ? "." : std::string(folder);
+  if (::statfs(name.c_str(), &info) != 0) return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x01021994:  // tmpfs: nothing to reach
+      return true;
+    default:
+      return false;
+  }
+#endif
 }
 
 }  // namespace
@@ -29,15 +56,16 @@ int SyncFolder(const std::string& folder) {
   return handle.IsOpen() ? SyncFile(handle.Get()) : errno;
 }
 
-void TFileSystemSync::Watch(std::string_view folder) {
+bool TFileSystemSync::Watch(std::string_view folder) {
   for (const TWatched& w : watched_) {
-    if (w.Folder == folder) return;
+    if (w.Folder == folder) return w.Covered;
   }
   TFileHandle handle = OpenFolder(folder);
   // A folder that may be written but not read; nothing is written into one
   // that cannot be found.
   const bool wholeSystem = !handle.IsOpen() && (errno == EACCES || errno == EPERM);
-  watched_.push_back({std::string(folder), std::move(handle), wholeSystem});
+  watched_.push_back({std::string(folder), std::move(handle), wholeSystem, SyncfsCovers(folder)});
+  return watched_.back().Covered;
 }
 
 int TFileSystemSync::Sync() {
@@ -47,6 +75,9 @@ int TFileSystemSync::Sync() {
 #ifdef __linux__
     if (w.Handle.IsOpen()) {
       if (::syncfs(w.Handle.Get()) != 0 && error == 0) error = errno;
+      if (const int failed = w.Covered ? 0 : SyncFile(w.Handle.Get()); failed != 0 && error == 0) {
+        error = failed;
+      }
       continue;
     }
 #endif

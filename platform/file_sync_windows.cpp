@@ -17,7 +17,7 @@ int SyncFile(int fd) {
 
 int SyncFolder(const std::string&) { return 0; }
 
-void TFileSystemSync::Watch(std::string_view) {}
+bool TFileSystemSync::Watch(std::string_view) { return true; }
 
 int TFileSystemSync::Sync() { return 0; }
 

@@ -7,7 +7,10 @@
 // stays, and a process killed in the middle leaves no partial file under it.
 // The file has its final permission bits before it has any name another user
 // could open: the unnamed file from its creation, the hidden one (created
-// 0600, platform/temporary_file.h) from an fchmod before it is linked.
+// 0600, platform/temporary_file.h) from an fchmod before it is linked. The
+// hidden one stays open, under its writer's lock, until it is named or
+// removed, so that no other run takes it for one a killed run left behind
+// (platform/left_temporaries.h).
 //
 // On Windows (new_file_windows.cpp) the hidden file is the only way, and
 // MoveFileExW without MOVEFILE_REPLACE_EXISTING gives it its name.
@@ -66,8 +69,8 @@ class TUnnamedFile {
 #ifdef _WIN32
   std::wstring temp_;  // the hidden file, written and closed
 #else
-  TFileHandle file_;   // a file without a name (O_TMPFILE), or else
-  std::string temp_;   // the hidden file, written and closed
+  TFileHandle file_;  // a file without a name (O_TMPFILE), or the hidden file, held open
+  std::string temp_;  // the hidden file's name, where it has one
 #endif
 };
 

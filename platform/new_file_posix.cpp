@@ -103,22 +103,23 @@ TUnnamedFile& TUnnamedFile::operator=(TUnnamedFile&& other) noexcept {
 }
 
 void TUnnamedFile::Drop() {
-  file_ = TFileHandle();
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlink(temp_.c_str());  // still locked, so no other run removes it too
   temp_.clear();
+  file_ = TFileHandle();
 }
 
 int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
   int error = EBADF;
-  if (file_.IsOpen()) {
+  if (!temp_.empty()) {
+    error = MoveNoReplace(temp_, path);
+    if (error != 0) ::unlink(temp_.c_str());
+    temp_.clear();
+    file_.Close();  // its lock goes once the hidden name is gone
+  } else if (file_.IsOpen()) {
     const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
     error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
                                                                                            : errno;
     file_.Close();  // named and whole, or dropped: what close might say no longer matters
-  } else if (!temp_.empty()) {
-    error = MoveNoReplace(temp_, path);
-    if (error != 0) ::unlink(temp_.c_str());
-    temp_.clear();
   }
   if (error != 0) return error;
   return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;
@@ -147,7 +148,8 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
     tmpFileSupported.store(false, std::memory_order_relaxed);
   }
 #endif
-  // Through a hidden temporary name: created 0600, given its bits, closed.
+  // Through a hidden temporary name: created 0600 and locked, given its
+  // bits, flushed, and held open with its lock until it is named.
   std::string temp;
   int error = 0;
   TFileHandle named = CreateTemporaryFile(std::string(FolderOf(path)), temp, error);
@@ -156,11 +158,12 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
   if (error == 0 && ::fchmod(named.Get(), BitsOf(permissions)) != 0) error = errno;
   if (error == 0) error = TakeGroup(named.Get(), group);
   if (error == 0 && sync == smNow) error = SyncFile(named.Get());
-  if (const int closed = named.Close(); error == 0) error = closed;
+  if (error == 0) error = FlushByClose(named.Get());
   if (error != 0) {
     ::unlink(temp.c_str());
     return error;
   }
+  file.file_ = std::move(named);
   file.temp_ = std::move(temp);
   return 0;
 }

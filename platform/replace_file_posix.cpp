@@ -158,7 +158,9 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, TSync
   if (error == 0) error = TakeOverAttributes(file.Get(), old, limit);
   if (error == 0) error = TakeGivenAccess(file.Get(), old, given);
   if (error == 0 && sync != smNone) error = SyncFile(file.Get());
-  if (const int closed = file.Close(); error == 0) error = closed;
+  // Flushed as by its close, but held open with its lock until it is renamed
+  // (platform/temporary_file.h).
+  if (error == 0) error = FlushByClose(file.Get());
   if (error == 0 && beforeLastLook != nullptr) beforeLastLook(path);
   // Looked at again just before: what stands there now must still be a file
   // of our own (or nothing, when it was removed meanwhile).

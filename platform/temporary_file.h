@@ -7,20 +7,35 @@
 // file left by a killed run never blocks a later one. The file is created with
 // permission bits 0600; the caller gives it its final bits (fchmod) before it
 // gets its final name, so no other user can open it on the way.
+//
+// The writer holds an exclusive advisory lock (flock) on the file from its
+// creation for as long as it keeps the descriptor open, and keeps it open
+// until the file has its final name or is removed: a later run tells a file
+// that a killed run left behind from one being written by the lock, which it
+// can take only for the former (platform/left_temporaries.h). Where the file
+// system takes no locks the file is written unlocked, and no run removes it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/file_access.h"
 
 namespace tollvane {
 
 // Creates a new, empty temporary file in `folder` (a folder part as FolderOf
-// gives it: "" for the working folder, else ending in "/"), open for writing.
-// `path` gets its name. On failure `error` gets errno (EEXIST when every name
-// tried was taken) and nothing is created.
+// gives it: "" for the working folder, else ending in "/"), open for writing
+// and locked. `path` gets its name. On failure `error` gets errno (EEXIST
+// when every name tried was taken) and nothing is created.
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error);
+
+// True when `name` (no folder) has the exact form of these files' names.
+bool IsTemporaryFileName(std::string_view name);
+
+// Flushes the file `fd` as its close would (close(2) of a duplicate, which
+// reports a write that failed late), leaving `fd` open and locked. 0 or errno.
+int FlushByClose(int fd);
 
 // For tests: from now on the names of this thread come from a fixed sequence
 // that starts at `seed` instead of the system's random source, so that a test

@@ -9,8 +9,10 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tollvane {
 
@@ -59,9 +61,18 @@ bool ReadUmask(unsigned& mask) {
   return false;
 }
 
+// Takes the writer's lock of a new temporary file: 0 or errno.
+int LockWhileOpen(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error) {
+  error = EEXIST;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::uint64_t bits = 0;
     if (const int failed = NameBits(bits)) {
@@ -74,15 +85,44 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
                   static_cast<unsigned long long>(bits));
     path = folder + name;
     TFileHandle file(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-    if (file.IsOpen()) {
-      error = 0;
-      return file;
+    if (!file.IsOpen()) {
+      error = errno;
+      if (error != EEXIST) break;
+      continue;
     }
-    if (errno != EEXIST) break;
+    // Locked at once. A run that removed it before the lock (it takes the
+    // lock and removes only files older than itself, so hardly ever) leaves
+    // it without a link: then another name.
+    const int locked = LockWhileOpen(file.Get());
+    struct stat info;
+    if (locked == 0 && ::fstat(file.Get(), &info) == 0 && info.st_nlink == 0) continue;
+    if (locked != 0 && locked != ENOLCK && locked != EOPNOTSUPP && locked != ENOSYS) {
+      ::unlink(path.c_str());
+      error = locked;
+      path.clear();
+      return {};
+    }
+    error = 0;
+    return file;
   }
-  error = errno;
   path.clear();
   return {};
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kStart = ".tollvane-", kEnd = ".tmp";
+  if (name.size() != kStart.size() + 16 + kEnd.size()) return false;
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  for (const char c : name.substr(kStart.size(), 16)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+int FlushByClose(int fd) {
+  const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) return errno;
+  return ::close(duplicate) == 0 ? 0 : errno;
 }
 
 void SeedTemporaryNames(std::uint64_t seed) { testNames.emplace(seed); }

@@ -35,6 +35,15 @@ inline std::string LogLine(int number, const std::string& detail) {
   return "Line parse error on line:" + std::to_string(number) + detail;
 }
 
+// What a run says on standard error of the hidden temporary files that runs
+// killed earlier left in its output folder `folder` (ending in "/") and it
+// removed; nothing for none.
+inline std::string RemovedTemporaries(const std::string& folder, std::size_t count) {
+  if (count == 0) return "";
+  return "tollvane-cli: " + folder + ": removed " + std::to_string(count) + " hidden temporary " +
+         (count == 1 ? "file" : "files") + " left by runs that did not finish\n";
+}
+
 // What standard error says when the key is the preset one.
 inline const std::string kPresetWarning =
     "tollvane-cli: warning: using the preset key \"Fjord572\"; set DefaultKey or give "

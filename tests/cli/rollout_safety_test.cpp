@@ -180,8 +180,12 @@ TEST_F(RolloutSafetyTest, KilledRunsLeaveOnlyWholeFilesAndARerunFinishes) {
     EXPECT_GT(cutShort, 0) << "no kill landed in the middle of a roll-out";
 
     const std::set<int> before = CheckFolder(method);
+    std::size_t left = 0;  // hidden files the last kill left, which the rerun removes
+    for (const auto& e : fs::directory_iterator(out)) {
+      left += hiddenTemporaries.contains(e.path().filename().string());
+    }
     const TChildResult rerun = testing::WaitChild(Start(method, "rerun"));
-    EXPECT_EQ(rerun.err, "");
+    EXPECT_EQ(rerun.err, RemovedTemporaries(out.string() + "/", left));
     EXPECT_EQ(ExistingLines(rerun.out), before);
     EXPECT_TRUE(rerun.out.ends_with(kDone));
     EXPECT_EQ(CheckFolder(method).size(), static_cast<std::size_t>(kPhones));

@@ -1,5 +1,6 @@
-// tollvane-cli seen through strace (Linux): where strace is, the environment
-// of a traced run, and the calls that sync files in a trace, in their order
+// tollvane-cli seen through strace (Linux), which sees its system calls and
+// makes chosen ones fail (-e inject=...): where strace is, a traced run and
+// its environment, and the calls that sync files in a trace, in their order
 // against the log's "# Done ! ".
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/cli/run_process.h"
 
 namespace tollvane::testing {
 
@@ -32,6 +35,28 @@ inline std::vector<std::string> TracedEnvironment(std::vector<std::string> env) 
   env.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : std::string()) +
                 "detect_leaks=0");
   return env;
+}
+
+// Why strace cannot be used here, or "" when it can.
+inline std::string WhyNoStrace(const std::string& strace) {
+  if (strace.empty()) return "strace is not installed (Debian package strace)";
+  if (RunProcess(strace, {"-o", "/dev/null", "/bin/true"}).status != 0) {
+    return "strace may not trace processes here";
+  }
+  return "";
+}
+
+// Runs `program` with `args` under `strace`, which first gets `options`, with
+// `env` added to the environment (TracedEnvironment).
+inline TProcessResult RunTraced(const std::string& strace, const std::vector<std::string>& options,
+                                const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env) {
+  std::vector<std::string> all{"-f", "--quiet=attach,personality,exit,path-resolution", "-e",
+                               "signal=none"};
+  all.insert(all.end(), options.begin(), options.end());
+  all.push_back(program);
+  all.insert(all.end(), args.begin(), args.end());
+  return RunProcess(strace, all, "", TracedEnvironment(env));
 }
 
 // The strace options that write the sync calls and the writes of a run into

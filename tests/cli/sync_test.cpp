@@ -36,10 +36,7 @@ class CliSyncTest : public TCliTest {
  protected:
   void SetUp() override {
     strace_ = FindStrace();
-    if (strace_.empty()) GTEST_SKIP() << "strace is not installed (Debian package strace)";
-    if (RunProcess(strace_, {"-o", "/dev/null", "/bin/true"}).status != 0) {
-      GTEST_SKIP() << "strace may not trace processes here";
-    }
+    if (const std::string why = WhyNoStrace(strace_); !why.empty()) GTEST_SKIP() << why;
     dir.Write("std.cfg", SmallTemplate());
     dir.Write("key", kTestKey + "\n");
     WriteList("pw");
@@ -66,11 +63,7 @@ class CliSyncTest : public TCliTest {
   // Runs tollvane-cli with `args` under strace, which first gets `options`.
   TProcessResult Strace(const std::vector<std::string>& options,
                         const std::vector<std::string>& args) const {
-    std::vector<std::string> all{"-f", "-qq", "-e", "signal=none"};
-    all.insert(all.end(), options.begin(), options.end());
-    all.push_back(kCli);
-    all.insert(all.end(), args.begin(), args.end());
-    return RunProcess(strace_, all, "", TracedEnvironment(env));
+    return RunTraced(strace_, options, kCli, args, env);
   }
 
   // The sync calls of a run of `args`, in their order, and "done" where the

@@ -301,12 +301,20 @@ TEST_F(UpdateCliTest, KilledUpdatesLeaveEveryFileOldOrNewAndWholeAndARerunFinish
     EXPECT_LE(temporaries.size(), static_cast<std::size_t>(kills));
 
     const std::size_t done = renewed.size();
+    // The rerun removes the hidden files the last kill left, and says so.
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+      left += temporaries.contains(e.path().filename().string());
+    }
     const TProcessResult rerun = Cli(Args("generate", method, {"--update", "--summary"}));
     EXPECT_EQ(rerun.out, kDone);
-    EXPECT_EQ(rerun.err, "0 files written, " + std::to_string(kPhones - done) + " updated, " +
-                             std::to_string(done) +
+    EXPECT_EQ(rerun.err, RemovedTemporaries(out.string() + "/", left) + "0 files written, " +
+                             std::to_string(kPhones - done) + " updated, " + std::to_string(done) +
                              " unchanged, 0 lines rejected, 0 files not "
                              "written, 0 files existed\n");
+    for (const auto& e : fs::directory_iterator(out)) {
+      EXPECT_FALSE(temporaries.contains(e.path().filename().string())) << e.path();
+    }
     EXPECT_EQ(rerun.status, 0);
     checkFolder();
     EXPECT_EQ(renewed.size(), static_cast<std::size_t>(kPhones));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crypto/des_file.h"
+#include "crypto/exceptions.h"
 #include "crypto/rc4.h"
 #include "tests/generator/fake_store.h"
 #include "tests/support/device_files.h"
@@ -162,11 +163,12 @@ TEST_F(GenerationRunTest, FilesThatCannotBeCreatedAreReportedAndTheRunGoesOn) {
 class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
-    static const char* const kKinds[] = {"written",  "existed",    "failed",      "too long",
-                                         "rejected", "aborted",    "template",    "maclist",
-                                         "updated",  "unchanged",  "sync failed", "template cut",
-                                         "list cut", "CR in line", "NUL in line"};
-    static_assert(std::size(kKinds) == reLineHeldNul + 1);
+    static const char* const kKinds[] = {
+        "written",      "existed",    "failed",      "too long",           "rejected",
+        "aborted",      "template",   "maclist",     "updated",            "unchanged",
+        "sync failed",  "template cut", "list cut",  "CR in line",         "NUL in line",
+        "temporaries removed"};
+    static_assert(std::size(kKinds) == reTemporariesRemoved + 1);
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
                      std::to_string(e.Limit) + " | " + std::string(e.Message));
@@ -175,7 +177,13 @@ class TEventRecorder final : public TGenerationObserver {
       events.back() += "at " + std::to_string(e.Cut.At) + ", " + std::to_string(e.Cut.Ignored) +
                        " ignored: " + std::string(e.Path);
     }
+    if (e.EndsRun) events.back() += " (ends the run)";
     log += e.Message;
+  }
+  void OnCutShort(const TGenerationSummary& soFar) override {
+    events.push_back("cut-short: " + std::to_string(soFar.FilesWritten) + " written, " +
+                     std::to_string(soFar.FilesFailed) + " failed, " +
+                     std::to_string(soFar.LinesRejected) + " rejected");
   }
   std::vector<std::string> events;
   std::string log;  // the messages of the events, which must be every message of the log
@@ -288,7 +296,7 @@ TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
       {"aborted", badBlock, emNone, 0, 0, aborted, {"written", "aborted"}},
       {"sync failed", block, emNone, 0, EIO, "", {"written", "written", syncFailed}},
       {"both", badBlock, emNone, 0, EIO, aborted, {"written", "aborted", syncFailed}},
-      {"DES create failed", block, emDES, ENOSPC, 0, "", {}},
+      {"DES create failed", block, emDES, ENOSPC, 0, "", {"failed", "cut-short:"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +324,39 @@ TEST_F(GenerationRunTest, TheRunSyncsOnceAfterItsLastFileAndBeforeItSaysDone) {
     }
     EXPECT_EQ(kinds, c.events);
   }
+}
+
+// A DES file that cannot be created ends the run with its exception: the
+// observer hears of that entry first, and then of the totals up to it, after
+// the sync of what was written before.
+TEST_F(GenerationRunTest, TheEntryThatEndsADESRunIsToldAndCountedBeforeItsException) {
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt",
+            "001122AABBCC,A,1,2,p\nbad line\n001122AABBCD,B,1,2,p\n001122AABBCE,C,1,2,p\n");
+  testing::TFakeStore store;
+  store.publishError = ENOSPC;
+  store.failingPath = dir.File("001122AABBCD.dat");
+  TEventRecorder recorder;
+  const TGenerationSettings settings{
+      dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", emDES, ""};
+  try {
+    GenerateConfigurations(settings, log, store, &recorder);
+    ADD_FAILURE() << "no exception";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + dir.File("001122AABBCD.dat"));
+    EXPECT_EQ(e.ErrorCode(), ENOSPC);
+  }
+  const std::string rejected = "Line parse error on line:2 >>> bad line\n\r\n";
+  EXPECT_EQ(log.Text(), rejected);
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"written 1 [001122AABBCC] error 0 limit 0 | ",
+                                      "rejected 2 [] error 0 limit 0 | " + rejected,
+                                      "failed 3 [001122AABBCD] error " + std::to_string(ENOSPC) +
+                                          " limit 0 |  (ends the run)",
+                                      "cut-short: 1 written, 1 failed, 1 rejected"}));
+  EXPECT_EQ(store.filesAtSync, std::vector<std::size_t>{1});
+  EXPECT_EQ(store.published,
+            (std::vector<std::string>{dir.File("001122AABBCC.dat"), dir.File("001122AABBCD.dat")}));
 }
 
 // With workers the device files are staged out of order and named in list

@@ -2,7 +2,9 @@
 // tests: on Windows any scratch folder; on Linux a scratch folder shown
 // through the casefold_fs FUSE file system (tests/support/casefold_fs.cpp),
 // when this machine lets it mount one (/dev/fuse, the FUSE library at build
-// time). `Path()` is empty then and `Reason()` says why.
+// time). `Path()` is empty then and `Reason()` says why. On Linux `Backing()`
+// is the folder behind it, and `Requests()` what the file system printed of
+// the syncs and names asked of it (casefold_fs.cpp).
 #pragma once
 
 #include <filesystem>
@@ -30,7 +32,9 @@ class TCaseInsensitiveFolder {
   TCaseInsensitiveFolder() : path_(scratch_.Path()) {}
 #else
   // `helper`: the path of the casefold_fs program, empty where none was built.
-  explicit TCaseInsensitiveFolder(const std::string& helper) {
+  // `foldCase` false: names as given (casefold_fs --exact), for a test that
+  // needs a FUSE folder rather than one that folds case.
+  explicit TCaseInsensitiveFolder(const std::string& helper, bool foldCase = true) {
     namespace fs = std::filesystem;
     if (helper.empty()) {
       reason_ = "the FUSE library was missing when the tests were built";
@@ -46,7 +50,7 @@ class TCaseInsensitiveFolder {
     const fs::path mount = scratch_.Path() / "mount";
     fs::create_directory(backing);
     fs::create_directory(mount);
-    const std::string log = (scratch_.Path() / "casefold_fs.log").string();
+    const std::string log = LogPath();
     pid_ = ::fork();
     if (pid_ == 0) {
       const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -54,7 +58,11 @@ class TCaseInsensitiveFolder {
         ::dup2(fd, 1);
         ::dup2(fd, 2);
       }
-      ::execl(helper.c_str(), helper.c_str(), backing.c_str(), mount.c_str(), nullptr);
+      if (foldCase) {
+        ::execl(helper.c_str(), helper.c_str(), backing.c_str(), mount.c_str(), nullptr);
+      } else {
+        ::execl(helper.c_str(), helper.c_str(), "--exact", backing.c_str(), mount.c_str(), nullptr);
+      }
       ::_exit(127);
     }
     struct stat outer;
@@ -89,9 +97,14 @@ class TCaseInsensitiveFolder {
 
   const std::filesystem::path& Path() const { return path_; }
   const std::string& Reason() const { return reason_; }
+#ifndef _WIN32
+  std::filesystem::path Backing() const { return scratch_.Path() / "backing"; }
+  std::string Requests() const { return ReadFile(LogPath()); }
+#endif
 
  private:
 #ifndef _WIN32
+  std::string LogPath() const { return (scratch_.Path() / "casefold_fs.log").string(); }
   void Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);

@@ -1,8 +1,13 @@
-// casefold_fs BACKING MOUNTPOINT: a small FUSE file system for tests that shows
-// the folder BACKING at MOUNTPOINT as a case-insensitive, case-preserving
-// file system does (vfat, exFAT, SMB shares, ext4 casefold): a name finds the
-// entry that differs from it in letter case only, and a new name is stored as
-// it was given. Runs in the foreground until it is unmounted.
+// casefold_fs [--exact] BACKING MOUNTPOINT: a small FUSE file system for
+// tests that shows the folder BACKING at MOUNTPOINT as a case-insensitive,
+// case-preserving file system does (vfat, exFAT, SMB shares, ext4 casefold):
+// a name finds the entry that differs from it in letter case only, and a new
+// name is stored as it was given. With --exact names are taken as given, a
+// plain passthrough, for tests that need a FUSE folder of many files. Like those file systems it
+// makes no file without a name (O_TMPFILE fails with EOPNOTSUPP), and a syncfs sends it nothing. It
+// prints every sync it is asked for, and every name it gives a file, as a
+// line on standard output: "fsync PATH", "fsyncdir PATH", "link FROM TO",
+// "rename FROM TO". Runs in the foreground until it is unmounted.
 #define FUSE_USE_VERSION 35
 
 #include <dirent.h>
@@ -21,10 +26,12 @@
 namespace {
 
 std::string backing;
+bool exact = false;
 
 // The backing path of `path`: each part replaced by the entry of its folder
 // that equals it ignoring ASCII case; a part with no such entry stays as given.
 std::string Resolve(const char* path) {
+  if (exact) return backing + path;
   std::string resolved = backing;
   std::string rest = path;
   std::size_t at = 0;
@@ -87,12 +94,30 @@ int Write(const char*, const char* buffer, std::size_t size, off_t offset, fuse_
   return Result(static_cast<int>(::pwrite(static_cast<int>(fi->fh), buffer, size, offset)));
 }
 
+// One line of what was asked, on standard output at once.
+void Tell(const char* request, const char* path, const char* to = nullptr) {
+  std::printf("%s %s%s%s\n", request, path, to != nullptr ? " " : "", to != nullptr ? to : "");
+  std::fflush(stdout);
+}
+
 int Release(const char*, fuse_file_info* fi) { return Result(::close(static_cast<int>(fi->fh))); }
-int Fsync(const char*, int, fuse_file_info* fi) { return Result(::fsync(static_cast<int>(fi->fh))); }
+int Fsync(const char* path, int, fuse_file_info* fi) {
+  Tell("fsync", path != nullptr ? path : "?");
+  return Result(::fsync(static_cast<int>(fi->fh)));
+}
+int FsyncDir(const char* path, int, fuse_file_info*) {
+  Tell("fsyncdir", path);
+  const int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return -errno;
+  const int result = Result(::fsync(fd));
+  ::close(fd);
+  return result;
+}
 int Unlink(const char* path) { return Result(::unlink(Resolve(path).c_str())); }
 int MkDir(const char* path, mode_t mode) { return Result(::mkdir(Resolve(path).c_str(), mode)); }
 int RmDir(const char* path) { return Result(::rmdir(Resolve(path).c_str())); }
 int Link(const char* from, const char* to) {
+  Tell("link", from, to);
   return Result(::link(Resolve(from).c_str(), Resolve(to).c_str()));
 }
 int SymLink(const char* target, const char* path) {
@@ -105,6 +130,7 @@ int ReadLink(const char* path, char* buffer, std::size_t size) {
   return 0;
 }
 int Rename(const char* from, const char* to, unsigned int flags) {
+  Tell("rename", from, to);
   return Result(::renameat2(AT_FDCWD, Resolve(from).c_str(), AT_FDCWD, Resolve(to).c_str(), flags));
 }
 int ChMod(const char* path, mode_t mode, fuse_file_info* fi) {
@@ -141,10 +167,12 @@ void* Init(fuse_conn_info*, fuse_config* config) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: casefold_fs BACKING MOUNTPOINT\n");
+  exact = argc == 4 && std::strcmp(argv[1], "--exact") == 0;
+  if (argc != 3 + exact) {
+    std::fprintf(stderr, "usage: casefold_fs [--exact] BACKING MOUNTPOINT\n");
     return 64;
   }
+  argv += exact;
   char* real = ::realpath(argv[1], nullptr);
   if (real == nullptr) {
     std::perror(argv[1]);
@@ -161,6 +189,7 @@ int main(int argc, char** argv) {
   operations.write = Write;
   operations.release = Release;
   operations.fsync = Fsync;
+  operations.fsyncdir = FsyncDir;
   operations.unlink = Unlink;
   operations.mkdir = MkDir;
   operations.rmdir = RmDir;

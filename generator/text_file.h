@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,11 @@ class TTextLineReader {
   }
   // The group of the open file (FileGroup).
   long Group() const { return FileGroup(file_.Get()); }
+  // The size of the file when it was opened; 0 for a pipe or a terminal.
+  std::uint64_t Size() const { return size_; }
+  // The bytes of the file that the lines returned so far took, as read (CR
+  // bytes included); it can run ahead by the CR bytes of one read.
+  std::uint64_t BytesRead() const { return bytesRead_ - (buffer_.size() - begin_); }
 
   enum TResult { lrLine, lrTooLong, lrEnd, lrError };
   // The next line with its LF, if it has one. lrEnd after the last line;
@@ -60,6 +66,8 @@ class TTextLineReader {
   std::string buffer_;
   std::size_t begin_ = 0;  // first unread byte of buffer_
   bool eof_ = false;       // no more data: end of file or the first Ctrl-Z
+  std::uint64_t size_ = 0;
+  std::uint64_t bytesRead_ = 0;  // read from the file, before the CR bytes are dropped
 };
 
 }  // namespace tollvane

@@ -20,6 +20,7 @@
 #include "generator/template_text.h"
 #include "generator/updating_store.h"
 #include "platform/file_access.h"
+#include "platform/stop_signals.h"
 
 #ifdef _WIN32
 #include "platform/windows_files.h"
@@ -61,6 +62,8 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
           (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
   if (summary.SyncError != 0) {
     text += " (not synced to disk)";
+  } else if (summary.Stopped) {
+    text += " (interrupted)";
   } else if (!summary.Completed) {
     text += " (run aborted)";
   }
@@ -86,6 +89,9 @@ class TCommandObserver final : public TGenerationObserver {
  public:
   TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json)
       : quiet_(quiet), records_(records), json_(json) {}
+
+  // A stop signal (platform/stop_signals.h) ends the run between entries.
+  bool StopRequested() override { return TStopSignals::Received() != 0; }
 
   void OnEvent(const TRunEvent& event) override {
     if (json_ != nullptr) json_->OnEvent(event);
@@ -295,8 +301,11 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
                             json ? &*json : nullptr);
-  const std::optional<TGenerationSummary> result =
-      Run(settings, options.Quiet, target, *store, observer);
+  std::optional<TGenerationSummary> result;
+  {
+    const TStopSignals stopSignals;
+    result = Run(settings, options.Quiet, target, *store, observer);
+  }
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
   if (dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
@@ -305,6 +314,14 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   }
   const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
+  if (result && result->Stopped) {
+    // The shell's status for a process that the signal ended.
+    status = kExitSignalBase + TStopSignals::Received();
+    std::fprintf(stderr, "tollvane-cli: interrupted after line %d: %s\n", result->StoppedAfterLine,
+                 (Count(result->FilesWritten + result->FilesUpdated, "file", "files") +
+                  (dryRun ? " to write" : " written"))
+                     .c_str());
+  }
   if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
   if (json && !json->Finish(result ? &*result : nullptr, changed, status)) {
     PrintFailure("standard output", "cannot write the result: " + ErrorText(errno));

@@ -55,7 +55,11 @@ constexpr const char* kGenerateStatuses =
     "      nothing else was logged (0 then means nothing changed)\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
-    "  78  the settings file cannot be used (its path and why, on standard error)";
+    "  78  the settings file cannot be used (its path and why, on standard error)\n"
+    "  129  SIGHUP stopped the run: the log ends with \"# Stopped after line N ! \",\n"
+    "      the files of the lines up to N are written and synced, none after it\n"
+    "  130  SIGINT (Ctrl-C) stopped the run, as above; a second one ends it at once\n"
+    "  143  SIGTERM stopped the run, as above";
 
 constexpr const char* kCheckStatuses =
     "Exit status (the one generate would have):\n"
@@ -68,7 +72,10 @@ constexpr const char* kCheckStatuses =
     "      nothing else would be logged\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
-    "  78  the settings file cannot be used (its path and why, on standard error)";
+    "  78  the settings file cannot be used (its path and why, on standard error)\n"
+    "  129  SIGHUP stopped the run after line N (\"# Stopped after line N ! \")\n"
+    "  130  SIGINT (Ctrl-C) stopped the run, as above\n"
+    "  143  SIGTERM stopped the run, as above";
 
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"

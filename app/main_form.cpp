@@ -5,20 +5,26 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QValidator>
 
 #include "app/controls.h"
 #include "app/default_key_box.h"
-#include "app/input_lock.h"
+#include "app/form_accessibility.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
+#include "app/run_counts.h"
 #include "generator/device_file_name.h"
+#include "generator/updating_store.h"
 #include "platform/file_access.h"
 #include "tollvane_version.h"
 
@@ -70,7 +76,16 @@ constexpr TControlPlace kControlPlaces[] = {
     {"RadioButton3", {528, 248, 113, 17}, u"No Encryption"},
     {"Button3", {528, 312, 89, 33}, u"Start"},
     {"Button4", {528, 360, 89, 33}, u"Exit"},
+    // Beside the controls above, in places that move none of them: the
+    // progress band above the first row, the check box between the
+    // encryption frame and Start.
+    {"CheckBox1", {528, 284, 137, 17}, u"Update changed files"},
+    {"ProgressBar1", {80, 14, 433, 18}, nullptr},
+    {"Label6", {80, 38, 585, 17}, nullptr},
 };
+
+// The progress bar counts in thousandths of the MAC list.
+constexpr int kProgressSteps = 1000;
 
 constexpr QColor kNavy(0, 0, 128);
 constexpr QColor kRed(255, 0, 0);
@@ -130,19 +145,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, Guarded(&TForm1::Button4Click));
   connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
   connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
-  RunGeneration = [](const TGenerationSettings& settings, TGenerationLog& log) {
-    // The log ends without "# Done ! " then; the error box says why.
-    if (const int error = GenerateConfigurations(settings, log).SyncError) {
-      const std::string folder = DeviceFileFolderOf(settings).Folder;
+  connect(worker_, &TGenerationWorker::LogGrew, this, &TForm1::ShowLog);
+  connect(worker_, &TGenerationWorker::ProgressMade, this, &TForm1::ShowProgress);
+  connect(worker_, &TGenerationWorker::RunEnded, this, &TForm1::RunOver);
+  RunGeneration = [](const TRunRequest& request, TGenerationLog& log,
+                     TGenerationObserver& observer) {
+    std::unique_ptr<TDeviceFileStore> store;
+    if (request.UpdateChanged) {
+      store = std::make_unique<TUpdatingDeviceFileStore>();
+    } else {
+      store = std::make_unique<TDiskDeviceFileStore>();
+    }
+    const TGenerationSummary summary =
+        GenerateConfigurations(request.Settings, log, *store, &observer);
+    // The log ends without its closing line then; the error box says why.
+    if (const int error = summary.SyncError) {
+      const std::string folder = DeviceFileFolderOf(request.Settings).Folder;
       throw std::runtime_error((folder.empty() ? std::string(".") : folder) +
                                ": cannot sync the device files to disk: " + ErrorText(error));
     }
+    return summary;
   };
 
   Edit2->clear();
   Edit1->setText(QStringLiteral("MACLIST.TXT"));
   Edit3->setText(QStringLiteral("Standardcfg.dat"));
   Memo1->clear();
+}
+
+TForm1::~TForm1() {
+  worker_->RequestStop();
+  worker_->wait();
 }
 
 void TForm1::BuildControls() {
@@ -176,6 +209,10 @@ void TForm1::BuildControls() {
   RadioButton1 = CreateControl<TOption>(this, "RadioButton1");
   RadioButton2 = CreateControl<TOption>(this, "RadioButton2");
   RadioButton3 = CreateControl<TOption>(this, "RadioButton3");
+  CheckBox1 = CreateControl<QCheckBox>(this, "CheckBox1");
+  ProgressBar1 = CreateControl<QProgressBar>(this, "ProgressBar1");
+  Label6 = CreateControl<QLabel>(this, "Label6");
+  worker_ = new TGenerationWorker(this);
 
   for (const TControlPlace& entry : kControlPlaces) {
     auto* control = findChild<QWidget*>(QLatin1StringView(entry.Name), Qt::FindDirectChildrenOnly);
@@ -203,6 +240,14 @@ void TForm1::BuildControls() {
   }
   RadioButton1->setChecked(true);  // and the only tab stop of the three (TOption)
 
+  // The progress band shows from the first Start on.
+  ProgressBar1->setRange(0, kProgressSteps);
+  ProgressBar1->hide();
+  Label6->setTextFormat(Qt::PlainText);
+  Label6->hide();
+  InstallFormAccessibility();
+  NameForScreenReaders(*this);
+
   // The window goes no smaller than its controls reach.
   const QRect drawn = childrenRect();
   setMinimumSize(drawn.right() + 1, drawn.bottom() + 1);
@@ -219,6 +264,11 @@ void TForm1::FitToScreen(const QRect& available) {
   if (moveLeft != 0 || moveUp != 0) {
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       control->move(control->pos() - QPoint(moveLeft, moveUp));
+    }
+    // The progress band, hidden until the first Start, stays in the window;
+    // on a screen this small it covers the top of the first row.
+    for (QWidget* band : {static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(Label6)}) {
+      band->move(band->x(), std::max(0, band->y()));
     }
     drawn = childrenRect();
   }
@@ -261,9 +311,9 @@ void TForm1::FitToScreen(const QRect& available) {
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Edit1,        Edit2,        Edit3,       Button1, Button2,
-                            Button3,      Button4,      Memo1,       Edit4,   RadioGroup1,
-                            RadioButton1, RadioButton2, RadioButton3};
+  QWidget* const order[] = {Edit1,        Edit2,        Edit3,        Button1, Button2,
+                            Button3,      Button4,      Memo1,        Edit4,   RadioGroup1,
+                            RadioButton1, RadioButton2, RadioButton3, CheckBox1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -284,7 +334,12 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button3Click() {
-  TGenerationSettings settings;
+  if (runState_.Busy()) {
+    if (runState_.PressStart() == saStop) worker_->RequestStop();
+    return;
+  }
+  TRunRequest request;
+  TGenerationSettings& settings = request.Settings;
   // The core takes paths as UTF-8 on every system (not in the ANSI code page
   // that QFile::encodeName gives on Windows).
   settings.TemplatePath = Edit3->text().toUtf8().toStdString();
@@ -297,21 +352,91 @@ void TForm1::Button3Click() {
   if (settings.Method != emNone && settings.KeyText.empty() && !SettingsError.empty()) {
     throw std::runtime_error(SettingsError);
   }
+  request.UpdateChanged = CheckBox1->isChecked();
+  runState_.PressStart();
+  StartRun(std::move(request));
+}
 
-  // The run holds this thread; input that arrives meanwhile must neither start
-  // another run nor change the inputs once it is over.
-  std::exception_ptr failure;
-  {
-    const TInputLock lock(this, {Edit1, Edit3, Edit4, Button1, Button2, Button3, RadioButton1,
-                                 RadioButton2, RadioButton3});
-    try {
-      RunGeneration(settings, *Memo1);
-    } catch (...) {
-      failure = std::current_exception();  // shown once the window is itself again
-    }
-    Memo1->ShowEnd();
+void TForm1::StartRun(TRunRequest request) {
+  updating_ = request.UpdateChanged;
+  LockRunInputs(true);
+  ProgressBar1->setRange(0, kProgressSteps);
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  Label6->setText(QString::fromStdString(RunningCountsText({}, updating_)));
+  Label6->show();
+  worker_->Begin(RunGeneration, std::move(request), Memo1->TailBytes());
+}
+
+// The inputs of a run cannot change while it lasts; Start turns into Stop.
+void TForm1::LockRunInputs(bool locked) {
+  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit3),
+                           static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Button1),
+                           static_cast<QWidget*>(Button2), static_cast<QWidget*>(RadioButton1),
+                           static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
+                           static_cast<QWidget*>(CheckBox1)}) {
+    control->setEnabled(!locked);
   }
-  if (failure) std::rethrow_exception(failure);
+  Memo1->setReadOnly(locked);
+  Button3->setText(QString::fromLatin1(runState_.StartCaption()));
+  if (locked) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+void TForm1::ShowLog() {
+  const std::string text = worker_->TakeLog();
+  if (text.empty()) return;
+  // The box follows the log while it shows its end.
+  QScrollBar* scroll = Memo1->verticalScrollBar();
+  const bool following = scroll->value() == scroll->maximum();
+  Memo1->Append(text);
+  if (following) scroll->setValue(scroll->maximum());
+}
+
+void TForm1::ShowProgress() {
+  if (!runState_.Busy()) return;
+  const TRunProgress progress = worker_->Progress();
+  if (progress.ListSize == 0) {
+    ProgressBar1->setRange(0, 0);  // a list of unknown size: busy
+  } else {
+    ProgressBar1->setValue(static_cast<int>(
+        std::min(progress.ListBytesRead, progress.ListSize) * kProgressSteps / progress.ListSize));
+  }
+  Label6->setText(QString::fromStdString(RunningCountsText(progress.Counts, updating_)));
+}
+
+void TForm1::RunOver() {
+  ShowLog();
+  worker_->wait();
+  const TRunResult result = worker_->Result();
+  TGenerationSummary counts = worker_->Progress().Counts;  // as far as a failed run came
+  if (!result.Failed) counts = result.Summary;
+  // Where a run ended early the bar stays where the reading stopped.
+  const TRunProgress progress = worker_->Progress();
+  ProgressBar1->setRange(0, kProgressSteps);
+  ProgressBar1->setValue(result.Summary.Completed || progress.ListSize == 0
+                             ? (result.Summary.Completed ? kProgressSteps : 0)
+                             : static_cast<int>(std::min(progress.ListBytesRead, progress.ListSize) *
+                                                kProgressSteps / progress.ListSize));
+  Label6->setText(QString::fromStdString(FinalCountsText(counts, updating_)));
+  const bool close = runState_.RunEnded();
+  LockRunInputs(false);
+  Memo1->ShowEnd();
+  if (result.Failed) ShowExceptionBox(result.FailureMessage);
+  if (close) this->close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool closeNow = true;
+  if (runState_.RequestClose(closeNow) == saStop) worker_->RequestStop();
+  if (closeNow) {
+    event->accept();
+  } else {
+    event->ignore();  // closed when the run has stopped
+  }
 }
 
 }  // namespace tollvane

@@ -94,12 +94,13 @@ int main(int argc, char** argv) {
   TClock::time_point runStart, runEnd, handlerEnd, answered, lastPing;
   double cpuAtEnd = 0, longestGap = 0, lastPingCpu = 0, longestGapCpu = 0;
   const auto realRun = form.RunGeneration;
-  form.RunGeneration = [&](const tollvane::TGenerationSettings& settings,
-                           tollvane::TGenerationLog& log) {
+  form.RunGeneration = [&](const tollvane::TRunRequest& request, tollvane::TGenerationLog& log,
+                           tollvane::TGenerationObserver& observer) {
     runStart = TClock::now();
-    realRun(settings, log);
+    const tollvane::TGenerationSummary summary = realRun(request, log, observer);
     runEnd = TClock::now();
     cpuAtEnd = CpuSeconds();
+    return summary;
   };
 
   QTimer pings;

@@ -19,7 +19,7 @@ void TGenerationWorker::Begin(TRunFunction run, TRunRequest request, std::string
   request_ = std::move(request);
   tail_ = std::move(logTail);
   stop_ = false;
-  pace_ = TProgressPace(std::chrono::milliseconds(100));
+  pace_ = TProgressPace(kProgressInterval);
   {
     const std::lock_guard lock(mutex_);
     pendingLog_.clear();

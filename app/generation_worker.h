@@ -5,8 +5,8 @@
 // takes it (`TakeLog`); `LogGrew` is posted when there is something to take,
 // once until it is taken, so a window that is busy takes many messages at
 // once. Progress (`Progress`) is kept as the run reports it and `ProgressMade`
-// posted a few times a second. `RequestStop` sets the flag the run asks
-// between its entries. When the run function has returned (or thrown) the
+// posted a few times a second (kProgressInterval), and at the end of the
+// list. `RequestStop` sets the flag the run asks between its entries. When the run function has returned (or thrown) the
 // result is kept (`Result`) and `RunEnded` posted, after the last `LogGrew`.
 // The window only shows: it never waits for the run, except when the worker
 // is destroyed, which asks the run to stop and waits for it.
@@ -83,7 +83,9 @@ class TGenerationWorker : public QThread, private TGenerationLog, private TGener
   TRunFunction run_;
   TRunRequest request_;
   std::atomic<bool> stop_{false};
-  TProgressPace pace_{std::chrono::milliseconds(100)};
+  // The progress is posted five times a second at most.
+  static constexpr std::chrono::milliseconds kProgressInterval{200};
+  TProgressPace pace_{kProgressInterval};
   std::string tail_;  // the log's last two bytes (the worker's thread)
 
   mutable std::mutex mutex_;  // guards the members below

@@ -196,6 +196,29 @@ class TRunTest : public QObject {
                                                    "not written, 0 files existed (run aborted)"));
   }
 
+  // Messages logged faster than the window shows them come out whole and in
+  // order, after the text typed before the run, byte for byte.
+  void manyMessagesReachTheBoxInOrder() {
+    QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
+    constexpr int kMessages = 20000;
+    form_->RunGeneration = [](const TRunRequest&, TGenerationLog& log, TGenerationObserver&) {
+      for (int line = 1; line <= kMessages; ++line) {
+        log.Append("Line parse error on line:" + std::to_string(line) + " >>> bad\n\r\n");
+      }
+      log.Append("Total 0 files created");
+      log.AddLine("# Done ! ");
+      return TGenerationSummary{.Completed = true};
+    };
+    QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
+    std::string expected = "typed";
+    for (int line = 1; line <= kMessages; ++line) {
+      expected += "Line parse error on line:" + std::to_string(line) + " >>> bad\n\r\n";
+    }
+    expected += "Total 0 files created\r\n# Done ! ";
+    QVERIFY(form_->Memo1->LogBytes() == expected);
+  }
+
   // "Update changed files": Start brings the files up to date, as
   // generate --update does; without it a rerun logs every existing file.
   void updateBoxReplacesChangedFiles() {

@@ -281,7 +281,8 @@ void TForm1::FitToScreen(const QRect& available) {
       if (control->x() > column) control->move(control->pos() - QPoint(narrower, 0));
     }
     for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1),
-                         static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3)}) {
+                         static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
+                         static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(Label6)}) {
       box->resize(box->width() - narrower, box->height());
     }
   }

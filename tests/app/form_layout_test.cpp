@@ -349,6 +349,11 @@ class TFormLayoutTest : public QObject {
                                    static_cast<QWidget*>(form.Button4)}) {
       QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
     }
+    // The progress band, hidden until the first Start, stays inside as well.
+    for (const QWidget* band : {static_cast<QWidget*>(form.ProgressBar1), static_cast<QWidget*>(form.Label6)}) {
+      QVERIFY2(QRect(QPoint(0, 0), form.size()).contains(band->geometry()),
+               qPrintable(band->objectName()));
+    }
     QVERIFY(form.Memo1->geometry().right() < form.RadioGroup1->x());
     QVERIFY(form.Edit1->geometry().right() < form.Button1->x());
   }

@@ -193,6 +193,35 @@ class TDisplayTest : public QObject {
     QVERIFY(WaitForRunEnd(*form_));
   }
 
+  // Held down on Stop, the key stops the run once, and its repeats start no
+  // new run once the run is over.
+  void heldKeyStopsOneRun_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Enter") << "Return";
+    QTest::newRow("Space") << "space";
+  }
+  void heldKeyStopsOneRun() {
+    QFETCH(QString, key);
+    const QString id = ShowForm();
+    QVERIFY(!id.isEmpty());
+    std::atomic<int> runs = 0;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog&, TGenerationObserver& observer) {
+      ++runs;
+      while (!observer.StopRequested()) QThread::msleep(1);
+      return TGenerationSummary{.Stopped = true};
+    };
+    form_->Button3->setFocus();
+    Tool("xdotool", {"key", key});
+    QTRY_COMPARE(runs.load(), 1);
+    QTRY_COMPARE(form_->Button3->text(), QStringLiteral("Stop"));
+    Tool("xdotool", {"keydown", key, "sleep", "1.5", "keyup", key});
+    QTest::qWait(500);
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(form_->Button3->text(), QStringLiteral("Start"));
+    QCOMPARE(QApplication::focusWidget(), form_->Button3);
+  }
+
   // A press on an unchecked option dragged off before release leaves the tab
   // stop with the checked option.
   void optionPressDraggedOffKeepsTheTabStop() {

@@ -315,8 +315,9 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   const bool changed = result && result->FilesWritten + result->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;
   if (result && result->Stopped) {
-    // The shell's status for a process that the signal ended.
-    status = kExitSignalBase + TStopSignals::Received();
+    // The shell's status for a process that the signal ended, unless what
+    // was written could not be synced, which is worse.
+    if (result->SyncError == 0) status = kExitSignalBase + TStopSignals::Received();
     std::fprintf(stderr, "tollvane-cli: interrupted after line %d: %s\n", result->StoppedAfterLine,
                  (Count(result->FilesWritten + result->FilesUpdated, "file", "files") +
                   (dryRun ? " to write" : " written"))

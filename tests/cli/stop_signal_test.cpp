@@ -7,12 +7,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "crypto/padding.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/case_insensitive_folder.h"
 #include "tests/support/device_files.h"
 
 namespace tollvane {
@@ -31,20 +35,18 @@ class StopSignalTest : public TCliTest {
   static constexpr int kPhones = 6000;
 
   void Prepare() {
-    fs::remove_all(out);
     fs::create_directories(out);
-    dir.Write("out/std.cfg", SmallTemplate());
+    for (const auto& e : fs::directory_iterator(out)) fs::remove_all(e.path());
+    std::ofstream(out / "std.cfg", std::ios::binary) << SmallTemplate();
   }
-  // Waits (at most 30 s) until the output folder holds more than the template.
+  // Waits (at most 30 s) until the output folder holds a device file (not
+  // just a hidden temporary, where the file system makes no unnamed files).
   void WaitForFirstDeviceFile() const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      int entries = 0;
-      for (auto it = fs::directory_iterator(out); it != fs::directory_iterator() && entries < 2;
-           ++it) {
-        ++entries;
+      for (const auto& e : fs::directory_iterator(out)) {
+        if (e.path().extension() == ".dat") return;
       }
-      if (entries >= 2) return;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
@@ -52,15 +54,27 @@ class StopSignalTest : public TCliTest {
   fs::path out = dir.Path() / "out";
 };
 
+// Into a folder of the scratch folder and, where FUSE is there, into a FUSE
+// folder, which makes no unnamed files: the hidden temporaries of the files
+// on their way are removed as well.
 TEST_F(StopSignalTest, ASignalStopsTheRunAfterWholeFiles) {
+  TCaseInsensitiveFolder fuse(TOLLVANE_CASEFOLD_FS);
+  std::vector<fs::path> folders{out};
+  if (!fuse.Path().empty()) {
+    folders.push_back(fuse.Path());
+  } else {
+    std::cout << "[   NOTE   ] no FUSE folder: " << fuse.Reason() << "\n";
+  }
   std::string list;
   for (int i = 1; i <= kPhones; ++i) list += Phone(i).ListLine();
   dir.Write("list.txt", list);
   dir.Write("key", kTestKey + "\n");
+  for (const fs::path& folder : folders)
   for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
                                      std::pair{SIGHUP, "SIGHUP"}}) {
     for (const std::string method : {"none", "des"}) {
-      SCOPED_TRACE(std::string(name) + " " + method);
+      out = folder;
+      SCOPED_TRACE(std::string(name) + " " + method + " into " + folder.string());
       bool landed = false;  // a signal came in the middle of a run
       for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
         Prepare();

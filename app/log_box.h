@@ -31,9 +31,8 @@ class TLogBox : public QPlainTextEdit, public TGenerationLog {
 
   // The whole text as log bytes, CR LF line breaks.
   std::string LogBytes() const;
-
- private:
-  std::string TailBytes() const;  // the last two bytes of LogBytes()
+  // The last two bytes of LogBytes(), at the cost of two characters.
+  std::string TailBytes() const;
 };
 
 }  // namespace tollvane

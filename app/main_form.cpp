@@ -5,20 +5,23 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValidator>
 
 #include "app/controls.h"
 #include "app/default_key_box.h"
-#include "app/input_lock.h"
+#include "app/form_accessibility.h"
 #include "app/log_box.h"
 #include "app/open_dialog.h"
 #include "generator/device_file_name.h"
+#include "generator/updating_store.h"
 #include "platform/file_access.h"
 #include "tollvane_version.h"
 
@@ -70,6 +73,12 @@ constexpr TControlPlace kControlPlaces[] = {
     {"RadioButton3", {528, 248, 113, 17}, u"No Encryption"},
     {"Button3", {528, 312, 89, 33}, u"Start"},
     {"Button4", {528, 360, 89, 33}, u"Exit"},
+    // Beside the controls above, in places that move none of them: the
+    // progress band above the first row, the check box between the
+    // encryption frame and Start.
+    {"CheckBox1", {528, 284, 137, 17}, u"Update changed files"},
+    {"ProgressBar1", {80, 14, 433, 18}, nullptr},
+    {"Label6", {80, 38, 585, 17}, nullptr},
 };
 
 constexpr QColor kNavy(0, 0, 128);
@@ -130,19 +139,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connect(Button4, &QPushButton::clicked, this, Guarded(&TForm1::Button4Click));
   connect(Button2, &QPushButton::clicked, this, Guarded(&TForm1::Button2Click));
   connect(Button3, &QPushButton::clicked, this, Guarded(&TForm1::Button3Click));
-  RunGeneration = [](const TGenerationSettings& settings, TGenerationLog& log) {
-    // The log ends without "# Done ! " then; the error box says why.
-    if (const int error = GenerateConfigurations(settings, log).SyncError) {
-      const std::string folder = DeviceFileFolderOf(settings).Folder;
+  connect(worker_, &TGenerationWorker::LogGrew, this, &TForm1::ShowLog);
+  connect(worker_, &TGenerationWorker::ProgressMade, this, &TForm1::ShowProgress);
+  connect(worker_, &TGenerationWorker::RunEnded, this, &TForm1::RunOver);
+  RunGeneration = [](const TRunRequest& request, TGenerationLog& log,
+                     TGenerationObserver& observer) {
+    std::unique_ptr<TDeviceFileStore> store;
+    if (request.UpdateChanged) {
+      store = std::make_unique<TUpdatingDeviceFileStore>();
+    } else {
+      store = std::make_unique<TDiskDeviceFileStore>();
+    }
+    const TGenerationSummary summary =
+        GenerateConfigurations(request.Settings, log, *store, &observer);
+    // The log ends without its closing line then; the error box says why.
+    if (const int error = summary.SyncError) {
+      const std::string folder = DeviceFileFolderOf(request.Settings).Folder;
       throw std::runtime_error((folder.empty() ? std::string(".") : folder) +
                                ": cannot sync the device files to disk: " + ErrorText(error));
     }
+    return summary;
   };
 
   Edit2->clear();
   Edit1->setText(QStringLiteral("MACLIST.TXT"));
   Edit3->setText(QStringLiteral("Standardcfg.dat"));
   Memo1->clear();
+}
+
+TForm1::~TForm1() {
+  worker_->RequestStop();
+  worker_->wait();
 }
 
 void TForm1::BuildControls() {
@@ -176,6 +203,10 @@ void TForm1::BuildControls() {
   RadioButton1 = CreateControl<TOption>(this, "RadioButton1");
   RadioButton2 = CreateControl<TOption>(this, "RadioButton2");
   RadioButton3 = CreateControl<TOption>(this, "RadioButton3");
+  CheckBox1 = CreateControl<QCheckBox>(this, "CheckBox1");
+  ProgressBar1 = CreateControl<QProgressBar>(this, "ProgressBar1");
+  Label6 = CreateControl<QLabel>(this, "Label6");
+  worker_ = new TGenerationWorker(this);
 
   for (const TControlPlace& entry : kControlPlaces) {
     auto* control = findChild<QWidget*>(QLatin1StringView(entry.Name), Qt::FindDirectChildrenOnly);
@@ -203,6 +234,13 @@ void TForm1::BuildControls() {
   }
   RadioButton1->setChecked(true);  // and the only tab stop of the three (TOption)
 
+  // The progress band shows from the first Start on.
+  ProgressBar1->hide();
+  Label6->setTextFormat(Qt::PlainText);
+  Label6->hide();
+  InstallFormAccessibility();
+  NameForScreenReaders(*this);
+
   // The window goes no smaller than its controls reach.
   const QRect drawn = childrenRect();
   setMinimumSize(drawn.right() + 1, drawn.bottom() + 1);
@@ -220,6 +258,11 @@ void TForm1::FitToScreen(const QRect& available) {
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       control->move(control->pos() - QPoint(moveLeft, moveUp));
     }
+    // The progress band, hidden until the first Start, stays in the window;
+    // on a screen this small it covers the top of the first row.
+    for (QWidget* band : {static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(Label6)}) {
+      band->move(band->x(), std::max(0, band->y()));
+    }
     drawn = childrenRect();
   }
   const int narrower = std::clamp(drawn.right() + 1 - room.width(), 0,
@@ -231,7 +274,8 @@ void TForm1::FitToScreen(const QRect& available) {
       if (control->x() > column) control->move(control->pos() - QPoint(narrower, 0));
     }
     for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1),
-                         static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3)}) {
+                         static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Edit3),
+                         static_cast<QWidget*>(ProgressBar1), static_cast<QWidget*>(Label6)}) {
       box->resize(box->width() - narrower, box->height());
     }
   }
@@ -261,9 +305,9 @@ void TForm1::FitToScreen(const QRect& available) {
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Edit1,        Edit2,        Edit3,       Button1, Button2,
-                            Button3,      Button4,      Memo1,       Edit4,   RadioGroup1,
-                            RadioButton1, RadioButton2, RadioButton3};
+  QWidget* const order[] = {Edit1,        Edit2,        Edit3,        Button1, Button2,
+                            Button3,      Button4,      Memo1,        Edit4,   RadioGroup1,
+                            RadioButton1, RadioButton2, RadioButton3, CheckBox1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -281,37 +325,6 @@ void TForm1::Button4Click() { close(); }
 void TForm1::Button2Click() {
   BrowseTarget = Edit3;
   OpenDialog1->Execute();
-}
-
-void TForm1::Button3Click() {
-  TGenerationSettings settings;
-  // The core takes paths as UTF-8 on every system (not in the ANSI code page
-  // that QFile::encodeName gives on Windows).
-  settings.TemplatePath = Edit3->text().toUtf8().toStdString();
-  settings.MacListPath = Edit1->text().toUtf8().toStdString();
-  settings.FilePrefix = Edit2->text().toUtf8().toStdString();
-  settings.KeyText = Edit4->text().toLatin1().toStdString();
-  settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
-  // The key box is empty because the settings could not be read, not because
-  // the user chose an empty key.
-  if (settings.Method != emNone && settings.KeyText.empty() && !SettingsError.empty()) {
-    throw std::runtime_error(SettingsError);
-  }
-
-  // The run holds this thread; input that arrives meanwhile must neither start
-  // another run nor change the inputs once it is over.
-  std::exception_ptr failure;
-  {
-    const TInputLock lock(this, {Edit1, Edit3, Edit4, Button1, Button2, Button3, RadioButton1,
-                                 RadioButton2, RadioButton3});
-    try {
-      RunGeneration(settings, *Memo1);
-    } catch (...) {
-      failure = std::current_exception();  // shown once the window is itself again
-    }
-    Memo1->ShowEnd();
-  }
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tollvane

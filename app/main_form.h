@@ -4,11 +4,20 @@
 //
 // Handlers: Browse (Button1, Button2) opens the shared dialog for Edit1 or
 // Edit3, whose selection changes are copied into that box; Start (Button3)
-// runs a generation with Memo1 as its log, with the controls that start or
-// change a run locked until it is over and the input that came meanwhile
-// dropped (input_lock.h), then shows the log's end; Exit (Button4) closes the
-// window. An exception escaping a handler is shown in the error box
-// (application.h).
+// starts a generation on a thread of its own (generation_worker.h) and, while
+// it runs, reads "Stop" and stops it; Exit (Button4) and the close box close
+// the window, once a run on its way has stopped. An exception escaping a
+// handler, or the run, is shown in the error box (application.h).
+//
+// During a run the window goes on painting and answering. The controls that
+// a run reads are disabled, so input to them is dropped, and the log box is
+// read-only; the run's messages appear in it as they are logged. Above the
+// first row of controls a progress bar (the share of the MAC list read) and
+// a counts line (run_counts.h) appear at the first Start; the counts line
+// keeps the final counts until the next Start. The check box "Update changed
+// files" (CheckBox1) makes Start bring the device files up to date as
+// `tollvane-cli generate --update` does. The run state (idle, running,
+// stopping) is a TRunState (run_state.h).
 #pragma once
 
 #include <functional>
@@ -17,9 +26,13 @@
 #include <QWidget>
 
 #include "app/application.h"
+#include "app/generation_worker.h"
+#include "app/run_state.h"
 #include "generator/generation_run.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QProgressBar;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +49,7 @@ class TForm1 : public QWidget {
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;  // stops a run on its way and waits for it
 
   QLabel* Label1;
   QLabel* Label2;
@@ -57,6 +71,9 @@ class TForm1 : public QWidget {
   QRadioButton* RadioButton2;
   QRadioButton* RadioButton3;
   QButtonGroup* EncryptionGroup;  // makes the three option buttons exclusive
+  QCheckBox* CheckBox1;           // "Update changed files"
+  QProgressBar* ProgressBar1;     // the share of the MAC list read
+  QLabel* Label6;                 // the counts line
 
   // The box the open dialog serves: Edit1 or Edit3, none before the first Browse.
   QLineEdit* BrowseTarget = nullptr;
@@ -74,8 +91,12 @@ class TForm1 : public QWidget {
   // never passes the area. Called once, before the window is first shown.
   void FitToScreen(const QRect& available);
 
-  // What Start runs; tests may put a fake in its place.
-  std::function<void(const TGenerationSettings&, TGenerationLog&)> RunGeneration;
+  // What Start runs, on the worker's thread; tests may put a fake in its place.
+  TRunFunction RunGeneration;
+
+  const TRunState& RunState() const { return runState_; }
+  // The worker of the runs, for tests that wait for its signals.
+  const TGenerationWorker* Worker() const { return worker_; }
 
  public slots:
   void Button1Click();
@@ -84,9 +105,21 @@ class TForm1 : public QWidget {
   void Button2Click();
   void Button3Click();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void BuildControls();
   void SetTabOrder();
+  void StartRun(TRunRequest request);
+  void LockRunInputs(bool locked);
+  void ShowLog();
+  void ShowProgress();
+  void RunOver();
+
+  TRunState runState_;
+  TGenerationWorker* worker_;
+  bool updating_ = false;  // the run on its way brings files up to date
 
   // A slot that runs `handler` through RunHandler (application.h).
   template <typename... Args>

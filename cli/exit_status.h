@@ -15,6 +15,9 @@ inline constexpr int kExitDataError = 65;    // import: the CSV cannot be taken 
 // could not be read or the list not written.
 inline constexpr int kExitWriteFailed = 74;
 inline constexpr int kExitConfig = 78;   // the settings file cannot be used
+// Stopped by a signal (platform/stop_signals.h): this plus its number, 130 for
+// SIGINT, 143 for SIGTERM, 129 for SIGHUP.
+inline constexpr int kExitSignalBase = 128;
 
 // A usage error found after parsing (a bad key file, say); main turns it into kExitUsage.
 struct TUsageError {

@@ -25,6 +25,7 @@
 #include "generator/updating_store.h"
 #include "platform/existing_file.h"
 #include "platform/file_access.h"
+#include "platform/stop_signals.h"
 
 #ifndef _WIN32
 #include "platform/temporary_file.h"
@@ -85,6 +86,8 @@ void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
           (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
   if (summary.SyncError != 0) {
     text += " (not synced to disk)";
+  } else if (summary.Stopped) {
+    text += " (interrupted)";
   } else if (!summary.Completed) {
     text += " (run aborted)";
   }
@@ -110,6 +113,9 @@ class TCommandObserver final : public TGenerationObserver {
  public:
   TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json)
       : quiet_(quiet), records_(records), json_(json) {}
+
+  // A stop signal (platform/stop_signals.h) ends the run between entries.
+  bool StopRequested() override { return TStopSignals::Received() != 0; }
 
   void OnEvent(const TRunEvent& event) override {
     if (json_ != nullptr) json_->OnEvent(event);
@@ -447,8 +453,11 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
                             json ? &*json : nullptr);
-  const TRunResult run =
-      Run(settings, options.Quiet, target, *store, observer, json ? &*json : nullptr);
+  TRunResult run;
+  {
+    const TStopSignals stopSignals;
+    run = Run(settings, options.Quiet, target, *store, observer, json ? &*json : nullptr);
+  }
   const TGenerationSummary* counted = run.Summary ? &*run.Summary : nullptr;
   const TGenerationSummary* result = run.Failed ? nullptr : counted;
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
@@ -469,6 +478,15 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   // for detail hears of it.
   if (options.DetailedExitCodes && status == kExitClean && result->InputsCut > 0) {
     status = kExitMessages;
+  }
+  if (result && result->Stopped) {
+    // The shell's status for a process that the signal ended, unless what
+    // was written could not be synced, which is worse.
+    if (result->SyncError == 0) status = kExitSignalBase + TStopSignals::Received();
+    std::fprintf(stderr, "tollvane-cli: interrupted after line %d: %s\n", result->StoppedAfterLine,
+                 (Count(result->FilesWritten + result->FilesUpdated, "file", "files") +
+                  (dryRun ? " to write" : " written"))
+                     .c_str());
   }
   if (options.DetailedExitCodes && status == kExitClean && changed) status = kExitChanged;
   if (json && !json->Finish(counted, changed, status)) {

@@ -230,6 +230,7 @@ bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int st
                                                                      : firstInput_ + "_unreadable")
                                : !syncFailure_.empty() ? "sync_failed"
                                : aborted_              ? "aborted"
+                               : summary != nullptr && summary->Stopped ? "stopped"
                                                        : "failed";
     tail += ", \"reason\": \"" + reason + "\"";
   }

@@ -48,7 +48,8 @@
 // says why: "template_unreadable", "mac_list_unreadable" (both with their
 // "inputs" entry), "output_folder_unusable" (its "inputs" entry names
 // "output_folder"), "sync_failed" (with "sync_failure": {"folder", "reason"}),
-// "aborted" (a bad MAC address of a block list).
+// "aborted" (a bad MAC address of a block list), "stopped" (a signal stopped
+// it), "failed" (an error ended it).
 // When a Ctrl-Z ended the text of the template or the list before other
 // text, "cut_at_ctrl_z": [{"input": "template", "path": ..., "ctrl_z_byte":
 // 100, "bytes_ignored": 2841}] follows "inputs" (the byte counted from 1, all

@@ -74,7 +74,11 @@ constexpr const char* kGenerateStatuses =
     "      Ctrl-Z cut the template or the list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4; the run went on)\n"
-    "  78  the settings file cannot be used (its path and why, on standard error)";
+    "  78  the settings file cannot be used (its path and why, on standard error)\n"
+    "  129  SIGHUP stopped the run: the log ends with \"# Stopped after line N ! \",\n"
+    "      the files of the lines up to N are written and synced, none after it\n"
+    "  130  SIGINT (Ctrl-C) stopped the run, as above; a second one ends it at once\n"
+    "  143  SIGTERM stopped the run, as above";
 
 constexpr const char* kCheckStatuses =
     "Exit status (the one generate would have):\n"
@@ -88,7 +92,10 @@ constexpr const char* kCheckStatuses =
     "      list before other text\n"
     "  64  a usage error\n"
     "  74  a device file could not be written (no cipher or RC4)\n"
-    "  78  the settings file cannot be used (its path and why, on standard error)";
+    "  78  the settings file cannot be used (its path and why, on standard error)\n"
+    "  129  SIGHUP stopped the run after line N (\"# Stopped after line N ! \")\n"
+    "  130  SIGINT (Ctrl-C) stopped the run, as above\n"
+    "  143  SIGTERM stopped the run, as above";
 
 constexpr const char* kDecryptStatuses =
     "Exit status:\n"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -82,9 +83,15 @@ class TRun {
   TGenerationSummary Go();
 
  private:
+  // How the reading of the list ended.
+  enum TListEnd { leEnd, leAborted, leStopped };
+
   TGenerationSummary Run();
   bool Sync();
-  bool ProcessMacList(TTextLineReader& reader);
+  TListEnd ProcessMacList(TTextLineReader& reader);
+  bool StopRequested() const { return observer_ != nullptr && observer_->StopRequested(); }
+  void Progress(const TTextLineReader& reader, int linesRead);
+  int CompleteThrough(int linesRead) const;
   void RemoveLeftTemporaries();
   void StartStaging();
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
@@ -109,6 +116,8 @@ class TRun {
   bool lookFirst_ = true;
   std::unique_ptr<TStagingQueue> staging_;
   timespec start_{};
+  std::deque<int> pendingLines_;  // the line of each entry on its way, oldest first
+  int linesRead_ = 0;
 };
 
 // Logs `message`, counts it in `count` and tells the observer of `event`,
@@ -206,6 +215,7 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
   job.Settled = lookFirst_ && store_.Exists(job.Path);
   if (job.Settled) job.Outcome = {wsExists};
   staging_->Submit();
+  pendingLines_.push_back(lineNumber);
 }
 
 // Names the device file of the oldest entry on its way, logs and counts it.
@@ -230,6 +240,7 @@ void TRun::NameOldest() {
   if (!message.empty()) log_.Append(message);
   Count(job, message, false);
   staging_->Pop();
+  pendingLines_.pop_front();
 }
 
 // Counts the outcome of `job` and tells the observer of it.
@@ -252,19 +263,39 @@ void TRun::NameAll() {
   while (staging_ && !staging_->Empty()) NameOldest();
 }
 
-// Reads the list and acts on each line; false when the run was aborted.
-bool TRun::ProcessMacList(TTextLineReader& reader) {
+void TRun::Progress(const TTextLineReader& reader, int linesRead) {
+  if (observer_ == nullptr) return;
+  observer_->OnProgress({.ListBytesRead = reader.BytesRead(),
+                         .ListSize = reader.Size(),
+                         .LinesRead = linesRead,
+                         .Counts = summary_});
+}
+
+// The last line whose outcome is complete when `linesRead` lines have been
+// read: the line before the oldest entry on its way (any message after that
+// entry would have named it first), or the last line read.
+int TRun::CompleteThrough(int linesRead) const {
+  return pendingLines_.empty() ? linesRead : pendingLines_.front() - 1;
+}
+
+// Reads the list and acts on each line, until its end, an abort or a stop.
+TRun::TListEnd TRun::ProcessMacList(TTextLineReader& reader) {
   std::string line;
-  int lineNumber = 0;
-  for (;;) {
+  int& lineNumber = linesRead_;
+  for (;; Progress(reader, lineNumber)) {
+    if (StopRequested()) {
+      summary_.Stopped = true;
+      summary_.StoppedAfterLine = CompleteThrough(lineNumber);
+      return leStopped;
+    }
     const TTextLineReader::TResult read = reader.Next(line);
     if (read == TTextLineReader::lrEnd) {
       InputCut(reMacListCut, settings_.MacListPath, reader.CtrlZCut());
-      return true;
+      return leEnd;
     }
     if (read == TTextLineReader::lrError) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
-      return true;
+      return leEnd;
     }
     ++lineNumber;
     if (read == TTextLineReader::lrTooLong) {
@@ -285,7 +316,7 @@ bool TRun::ProcessMacList(TTextLineReader& reader) {
       case laAbort:
         Message({.Kind = reAborted, .LineNumber = lineNumber},
                 ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
-        return false;
+        return leAborted;
       case laWrite:
         Write(action.Entry, lineNumber, action.RepeatsEntry);
         break;
@@ -331,10 +362,20 @@ TGenerationSummary TRun::Run() {
       SetDeviceFileAccess(settings_, reader, store_);
       RemoveLeftTemporaries();
       StartStaging();
-      const bool completed = ProcessMacList(reader);
+      const TListEnd end = ProcessMacList(reader);
+      if (end == leStopped) {
+        staging_.reset();  // the entries on their way: dropped unnamed
+        pendingLines_.clear();
+        // Instead of the total line and "# Done ! ", once the files are on disk.
+        if (Sync()) {
+          log_.AddLine("# Stopped after line " + std::to_string(summary_.StoppedAfterLine) + " ! ");
+        }
+        return summary_;
+      }
       NameAll();
       staging_.reset();
-      if (!completed) {  // aborted: no total line, no "# Done ! "
+      Progress(reader, linesRead_);  // the entries named at the end too
+      if (end == leAborted) {  // no total line, no "# Done ! "
         Sync();
         return summary_;
       }

@@ -9,8 +9,17 @@
 //   block-format end:     "Total " files-written " files created"   (no line break;
 //                         files replaced or left unchanged are not counted)
 //   every run not cut short: AddLine("# Done ! ")
+//   a run stopped on request: AddLine("# Stopped after line " N " ! ")
 // An aborted run (bad block MAC address) ends after its message, without the
 // last two. An exception of the DES step passes through to the caller.
+//
+// A run can be stopped (TGenerationObserver::StopRequested, asked before each
+// line of the list is read). It then reads no further; the entry being named
+// is finished, the entries on their way are dropped unnamed (nothing of them
+// is left on disk), what was written is synced, and instead of the last two
+// texts it logs the stop line, where N is the last line of the list whose
+// outcome is complete: every line up to it is logged and written as a whole
+// run would have, none after it left a trace.
 //
 // Before its last two texts the run has the store sync what it wrote
 // (TDeviceFileStore::Sync; on disk: onto stable storage), so that "# Done ! "
@@ -47,6 +56,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,6 +79,8 @@ struct TGenerationSummary {
   int InputsMissing = 0;   // the template or the MAC list could not be read
   int SyncError = 0;       // the files written may not be on stable storage: the system's error
   int InputsCut = 0;       // the template or the MAC list ended at a Ctrl-Z before other text
+  bool Stopped = false;    // ended on a stop request (TGenerationObserver::StopRequested)
+  int StoppedAfterLine = 0;  // then: the last line of the list whose outcome is complete
   int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
 
@@ -105,6 +117,14 @@ struct TRunEvent {
   bool EndsRun = false;           // reFailed: the failure ends the run (DES), with an exception
 };
 
+// How far a run has come through its MAC list.
+struct TRunProgress {
+  std::uint64_t ListBytesRead = 0;  // bytes of the list read so far
+  std::uint64_t ListSize = 0;       // the list's size; 0 where it cannot be told (a pipe)
+  int LinesRead = 0;
+  TGenerationSummary Counts;        // the entries named and lines rejected so far
+};
+
 class TGenerationObserver {
  public:
   virtual ~TGenerationObserver() = default;
@@ -112,6 +132,14 @@ class TGenerationObserver {
   // An exception ends the run: `soFar` counts what it did up to then, after
   // its last sync; the exception passes on when this returns.
   virtual void OnCutShort(const TGenerationSummary& /*soFar*/) {}
+  // After every line of the list the run has dealt with, and once at the end
+  // of the list: often, so a display lets only a few through a second
+  // (TProgressPace, generator/progress_pace.h). On the run's thread.
+  virtual void OnProgress(const TRunProgress& /*progress*/) {}
+  // Asked before each line of the list is read, on the run's thread; true
+  // stops the run there (see the top of this file). May be answered from a
+  // flag that another thread or a signal handler sets.
+  virtual bool StopRequested() { return false; }
 };
 
 // Runs one generation into the output folder (`OutputFolder`, or the folder of

@@ -55,6 +55,10 @@ TTextLineReader::TTextLineReader(std::size_t maxLineLength) : maxLineLength_(max
 
 bool TTextLineReader::Open(const std::string& path) {
   file_ = OpenForReading(path, error_);
+  TFileInfo info;
+  if (error_ == 0 && InspectFile(file_.Get(), info) == 0 && !info.IsFolder && info.Size > 0) {
+    size_ = static_cast<std::uint64_t>(info.Size);
+  }
   return error_ == 0;
 }
 
@@ -106,6 +110,7 @@ bool TTextLineReader::Fill() {
   std::size_t n = 0;
   error_ = ReadSome(file_.Get(), buffer_.data() + old, kReadChunk, n);
   buffer_.resize(old + n);
+  bytesRead_ += n;
   if (n == 0) {
     eof_ = true;
     pendingCR_ = false;  // CRs at the end of the text end its last line

@@ -62,6 +62,11 @@ class TTextLineReader {
   }
   // The group of the open file (FileGroup).
   long Group() const { return FileGroup(file_.Get()); }
+  // The size of the file when it was opened; 0 for a pipe or a terminal.
+  std::uint64_t Size() const { return size_; }
+  // The bytes of the file that the lines returned so far took, as read (CR
+  // bytes included); it can run ahead by the CR bytes of one read.
+  std::uint64_t BytesRead() const { return bytesRead_ - (buffer_.size() - begin_); }
 
   enum TResult { lrLine, lrTooLong, lrEnd, lrError };
   // The next line with its LF, if it has one. lrEnd after the last line;
@@ -100,6 +105,8 @@ class TTextLineReader {
   bool textAfterCtrlZ_ = false;
   bool pastCtrlZRead_ = false;
   TCtrlZCut cut_;
+  std::uint64_t size_ = 0;
+  std::uint64_t bytesRead_ = 0;  // read from the file, before the CR bytes are dropped
 };
 
 }  // namespace tollvane

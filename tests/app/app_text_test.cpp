@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/log_text.h"
+#include "app/run_counts.h"
 #include "crypto/exceptions.h"
 
 using namespace tollvane;
@@ -125,6 +126,53 @@ class TAppTextTest : public QObject {
     QFETCH(QByteArray, back);
     QCOMPARE(LogBytesToText(bytes.toStdString()), text);
     QCOMPARE(Bytes(TextToLogBytes(text)), back);
+  }
+
+  // The counts line, in the words of the command line's --summary.
+  void countsLine_data() {
+    QTest::addColumn<int>("written");
+    QTest::addColumn<int>("rejected");
+    QTest::addColumn<int>("ending");  // 0 done, 1 stopped, 2 aborted, 3 not synced, 4 done, cut
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("final");
+    QTest::newRow("done") << 2 << 0 << 0 << false << "2 files written, 0 lines rejected"
+                          << "2 files written, 0 lines rejected, 1 file not written, "
+                             "3 files existed";
+    QTest::newRow("singular, stopped")
+        << 1 << 1 << 1 << false << "1 file written, 1 line rejected"
+        << "1 file written, 1 line rejected, 1 file not written, 3 files existed (stopped)";
+    QTest::newRow("update, aborted")
+        << 0 << 5 << 2 << true << "0 files written, 4 updated, 7 unchanged, 5 lines rejected"
+        << "0 files written, 4 updated, 7 unchanged, 5 lines rejected, 1 file not written, "
+           "3 files existed (run aborted)";
+    QTest::newRow("not synced") << 3 << 0 << 3 << false << "3 files written, 0 lines rejected"
+                                << "3 files written, 0 lines rejected, 1 file not written, "
+                                   "3 files existed (not synced to disk)";
+    QTest::newRow("cut at a Ctrl-Z") << 3 << 0 << 4 << false << "3 files written, 0 lines rejected"
+                                     << "3 files written, 0 lines rejected, 1 file not written, "
+                                        "3 files existed; an input ends at a Ctrl-Z, the bytes "
+                                        "after it ignored";
+  }
+  void countsLine() {
+    QFETCH(int, written);
+    QFETCH(int, rejected);
+    QFETCH(int, ending);
+    QFETCH(bool, update);
+    QFETCH(QString, running);
+    QFETCH(QString, final);
+    const TGenerationSummary summary{.Completed = ending == 0 || ending == 4,
+                                     .FilesWritten = written,
+                                     .LinesRejected = rejected,
+                                     .FilesFailed = 1,
+                                     .FilesExisting = 3,
+                                     .FilesUpdated = 4,
+                                     .FilesUnchanged = 7,
+                                     .SyncError = ending == 3 ? 5 : 0,
+                                     .InputsCut = ending == 4 ? 1 : 0,
+                                     .Stopped = ending == 1};
+    QCOMPARE(QString::fromStdString(RunningCountsText(summary, update)), running);
+    QCOMPARE(QString::fromStdString(FinalCountsText(summary, update)), final);
   }
 
   void plainTextLineFeedIsParagraphEnd() {

@@ -2,8 +2,11 @@
 // by xdotool as a user's keyboard and mouse: its place on small screens and at
 // large scale factors, Qt's own options, a key held down on Start, a press on
 // an option dragged off; and the program without any display.
+#include <atomic>
+
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -164,18 +167,59 @@ class TDisplayTest : public QObject {
     QFETCH(QString, key);
     const QString id = ShowForm();
     QVERIFY(!id.isEmpty());
-    int runs = 0;
-    form_->RunGeneration = [&runs](const TGenerationSettings&, TGenerationLog&) {
+    // Each run lasts 150 ms unless it is stopped: a repeat of the held key
+    // must neither start another run nor stop this one.
+    std::atomic<int> runs = 0, stops = 0;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog&, TGenerationObserver& observer) {
       ++runs;
-      QThread::msleep(150);
+      for (int ms = 0; ms < 150; ++ms) {
+        if (observer.StopRequested()) {
+          ++stops;
+          break;
+        }
+        QThread::msleep(1);
+      }
+      return TGenerationSummary{.Completed = true};
     };
     form_->Button3->setFocus();
     QCOMPARE(QApplication::focusWidget(), form_->Button3);
     Tool("xdotool", {"keydown", key, "sleep", "1.5", "keyup", key});
     QTest::qWait(500);
-    QCOMPARE(runs, 1);
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(stops.load(), 0);
     Tool("xdotool", {"key", key});  // a new press starts a new run
-    QTRY_COMPARE(runs, 2);
+    QTRY_COMPARE(runs.load(), 2);
+    QVERIFY(WaitForRunEnd(*form_));
+  }
+
+  // Held down on Stop, the key stops the run once, and its repeats start no
+  // new run once the run is over.
+  void heldKeyStopsOneRun_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Enter") << "Return";
+    QTest::newRow("Space") << "space";
+  }
+  void heldKeyStopsOneRun() {
+    QFETCH(QString, key);
+    const QString id = ShowForm();
+    QVERIFY(!id.isEmpty());
+    std::atomic<int> runs = 0;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog&, TGenerationObserver& observer) {
+      ++runs;
+      while (!observer.StopRequested()) QThread::msleep(1);
+      return TGenerationSummary{.Stopped = true};
+    };
+    form_->Button3->setFocus();
+    Tool("xdotool", {"key", key});
+    QTRY_COMPARE(runs.load(), 1);
+    QTRY_COMPARE(form_->Button3->text(), QStringLiteral("Stop"));
+    Tool("xdotool", {"keydown", key, "sleep", "1.5", "keyup", key});
+    QTest::qWait(500);
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(form_->Button3->text(), QStringLiteral("Start"));
+    QCOMPARE(QApplication::focusWidget(), form_->Button3);
   }
 
   // A press on an unchecked option dragged off before release leaves the tab
@@ -194,7 +238,7 @@ class TDisplayTest : public QObject {
     form_->Edit4->setFocus();
     Tool("xdotool", {"key", "Tab"});
     QTRY_COMPARE(QApplication::focusWidget(), form_->RadioButton2);
-    form_->Edit1->setFocus();
+    form_->CheckBox1->setFocus();  // the last tab stop
     Tool("xdotool", {"key", "shift+Tab"});
     QTRY_COMPARE(QApplication::focusWidget(), form_->RadioButton2);
   }

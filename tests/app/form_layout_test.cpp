@@ -1,5 +1,7 @@
 // The window as it starts: texts, places, fonts, tab order, the key box.
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QProgressBar>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,9 @@ class TFormLayoutTest : public QObject {
     QCOMPARE(f.Edit2->text(), QString());
     QVERIFY(f.Edit1->isReadOnly() && f.Edit3->isReadOnly() && !f.Edit4->isReadOnly());
     QVERIFY(f.Edit2->isHidden() && f.Label2->isHidden());
+    // The progress band shows from the first Start on; the update box is off.
+    QVERIFY(f.ProgressBar1->isHidden() && f.Label6->isHidden());
+    QVERIFY(!f.CheckBox1->isChecked() && f.CheckBox1->isEnabled());
     QCOMPARE(f.Edit4->text(), QStringLiteral("Fjord572"));  // no settings file: the preset
     QCOMPARE(f.Edit4->echoMode(), QLineEdit::Password);
     QCOMPARE(f.Edit4->displayText(), QStringLiteral("********"));
@@ -95,6 +100,9 @@ class TFormLayoutTest : public QObject {
     QTest::newRow("RadioButton2") << "RadioButton2" << QRect(528, 224, 113, 17) << "RC4 Encryption";
     QTest::newRow("RadioButton3") << "RadioButton3" << QRect(528, 248, 113, 17) << "No Encryption";
     QTest::newRow("Button4") << "Button4" << QRect(528, 360, 89, 33) << "Exit";
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(528, 284, 137, 17)
+                               << "Update changed files";
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(80, 14, 433, 18) << "";
   }
   void controlPlaces() {
     QFETCH(QString, name);
@@ -160,13 +168,14 @@ class TFormLayoutTest : public QObject {
       return visited;
     };
     // Only the checked option is a tab stop; the hidden prefix box is none.
-    QCOMPARE(walk(form_->Edit1, 1, Qt::Key_Backtab), QStringList({"RadioButton1"}));
-    QCOMPARE(walk(form_->Edit1, 9),
+    // The check box "Update changed files" joins at the end.
+    QCOMPARE(walk(form_->Edit1, 1, Qt::Key_Backtab), QStringList({"CheckBox1"}));
+    QCOMPARE(walk(form_->Edit1, 10),
              QStringList({"Edit3", "Button1", "Button2", "Button3", "Button4", "Memo1", "Edit4",
-                          "RadioButton1", "Edit1"}));
+                          "RadioButton1", "CheckBox1", "Edit1"}));
     QTest::mouseClick(form_->RadioButton3, Qt::LeftButton);
-    QCOMPARE(walk(form_->Edit4, 2), QStringList({"RadioButton3", "Edit1"}));
-    QCOMPARE(walk(form_->Edit1, 1, Qt::Key_Backtab), QStringList({"RadioButton3"}));
+    QCOMPARE(walk(form_->Edit4, 3), QStringList({"RadioButton3", "CheckBox1", "Edit1"}));
+    QCOMPARE(walk(form_->CheckBox1, 1, Qt::Key_Backtab), QStringList({"RadioButton3"}));
     QTest::keyClick(form_->RadioButton3, Qt::Key_Up);  // an arrow key checks and moves
     QVERIFY(form_->RadioButton2->isChecked());
     QCOMPARE(walk(form_->Edit4, 1), QStringList({"RadioButton2"}));
@@ -225,7 +234,9 @@ class TFormLayoutTest : public QObject {
     QFETCH(QString, clicked);
     QApplication::setActiveWindow(form_.get());
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog&) {};
+    form_->RunGeneration = [](const TRunRequest&, TGenerationLog&, TGenerationObserver&) {
+      return TGenerationSummary{};
+    };
     TModalWatch closeDialog;
     closeDialog.WhenShown([](QWidget* modal) { modal->close(); });
     QStringList clicks;
@@ -290,7 +301,7 @@ class TFormLayoutTest : public QObject {
     QVERIFY(form_->RadioButton2->isChecked() && !form_->RadioButton1->isChecked());
     const QStringList stops = [&] {
       QStringList names;
-      for (QWidget* from : {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->Edit1)}) {
+      for (QWidget* from : {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->CheckBox1)}) {
         from->setFocus();
         QTest::keyClick(from, from == form_->Edit4 ? Qt::Key_Tab : Qt::Key_Backtab);
         names << QApplication::focusWidget()->objectName();
@@ -337,6 +348,11 @@ class TFormLayoutTest : public QObject {
                                    static_cast<QWidget*>(form.RadioButton3), static_cast<QWidget*>(form.Button3),
                                    static_cast<QWidget*>(form.Button4)}) {
       QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
+    }
+    // The progress band, hidden until the first Start, stays inside as well.
+    for (const QWidget* band : {static_cast<QWidget*>(form.ProgressBar1), static_cast<QWidget*>(form.Label6)}) {
+      QVERIFY2(QRect(QPoint(0, 0), form.size()).contains(band->geometry()),
+               qPrintable(band->objectName()));
     }
     QVERIFY(form.Memo1->geometry().right() < form.RadioGroup1->x());
     QVERIFY(form.Edit1->geometry().right() < form.Button1->x());

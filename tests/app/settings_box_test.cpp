@@ -73,9 +73,10 @@ class TSettingsBoxTest : public QObject {
                                "mean DefaultKey?). Type the key into the key box.");
 
     std::vector<std::pair<TEncryptionMethod, std::string>> runs;
-    form->RunGeneration = [&](const TGenerationSettings& run, TGenerationLog& log) {
-      runs.emplace_back(run.Method, run.KeyText);
+    form->RunGeneration = [&](const TRunRequest& run, TGenerationLog& log, TGenerationObserver&) {
+      runs.emplace_back(run.Settings.Method, run.Settings.KeyText);
       log.AddLine("ran");
+      return TGenerationSummary{};
     };
     form->Memo1->setPlainText("typed by the user");
     for (QRadioButton* option : {form->RadioButton1, form->RadioButton2}) {
@@ -88,9 +89,11 @@ class TSettingsBoxTest : public QObject {
 
     form->RadioButton3->setChecked(true);
     form->Button3->click();
+    QVERIFY(WaitForRunEnd(*form));
     form->RadioButton1->setChecked(true);
     QTest::keyClicks(form->Edit4, "Tr33top");
     form->Button3->click();
+    QVERIFY(WaitForRunEnd(*form));
     const std::vector<std::pair<TEncryptionMethod, std::string>> expected{{emNone, ""},
                                                                           {emDES, "Tr33top"}};
     QVERIFY(runs == expected);

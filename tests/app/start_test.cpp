@@ -1,5 +1,6 @@
 // Start: what it hands to the run, real runs over scratch files, and the
 // error box for an exception that escapes.
+#include <atomic>
 #include <stdexcept>
 
 #include <QButtonGroup>
@@ -10,7 +11,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
 #include "app/log_box.h"
@@ -33,8 +36,8 @@ class TStartTest : public QObject {
   // The controls that could start or change a run.
   QList<QWidget*> RunControls() const {
     const TForm1& f = *form_;
-    return {f.Edit1,   f.Edit3,        f.Edit4,        f.Button1,     f.Button2,
-            f.Button3, f.RadioButton1, f.RadioButton2, f.RadioButton3};
+    return {f.Edit1,   f.Edit3,        f.Edit4,        f.Button1,      f.Button2,
+            f.Button3, f.RadioButton1, f.RadioButton2, f.RadioButton3, f.CheckBox1};
   }
   QStringList EnabledRunControls() const {
     QStringList enabled;
@@ -47,28 +50,6 @@ class TStartTest : public QObject {
     QStringList all;
     for (const QWidget* control : RunControls()) all << control->objectName();
     return all;
-  }
-
-  // Input made while a run holds the window reaches it once the run is over,
-  // through the window as the platform delivers it: a click at the middle of
-  // `control`, a key, the close box.
-  void Later(std::function<void()> input) {
-    QMetaObject::invokeMethod(this, std::move(input), Qt::QueuedConnection);
-  }
-  void ClickLater(QWidget* control) {
-    Later([this, control] {
-      QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                        control->mapTo(form_.get(), control->rect().center()));
-    });
-  }
-  void KeyLater(Qt::Key key) {
-    Later([this, key] { QTest::keyClick(form_->windowHandle(), key); });
-  }
-  void CloseBoxLater() {
-    Later([this] {
-      QCloseEvent close;
-      QCoreApplication::sendEvent(form_->windowHandle(), &close);
-    });
   }
 
   void UseScratchInputs(const QTemporaryDir& folder, const QByteArray& macList) {
@@ -95,20 +76,24 @@ class TStartTest : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("method");
     QTest::addColumn<QByteArray>("keyBytes");
+    QTest::addColumn<bool>("update");
     QTest::newRow("DES") << "RadioButton1"
-                         << "Fjord572" << int(emDES) << QByteArray("Fjord572");
+                         << "Fjord572" << int(emDES) << QByteArray("Fjord572") << false;
     QTest::newRow("RC4") << "RadioButton2"
-                         << "k" << int(emRC4) << QByteArray("k");
+                         << "k" << int(emRC4) << QByteArray("k") << false;
     QTest::newRow("none") << "RadioButton3"
-                          << "" << int(emNone) << QByteArray();
+                          << "" << int(emNone) << QByteArray() << false;
     QTest::newRow("Latin-1 key") << "RadioButton1" << QString::fromUtf8("\xC3\xA9t\xC3\xA9")
-                                 << int(emDES) << QByteArray("\xE9t\xE9");
+                                 << int(emDES) << QByteArray("\xE9t\xE9") << false;
+    QTest::newRow("update") << "RadioButton2"
+                            << "k" << int(emRC4) << QByteArray("k") << true;
   }
   void startHandsOverControls() {
     QFETCH(QString, option);
     QFETCH(QString, key);
     QFETCH(int, method);
     QFETCH(QByteArray, keyBytes);
+    QFETCH(bool, update);
     auto* chosen = form_->findChild<QRadioButton*>(option);
     QTest::mouseClick(chosen, Qt::LeftButton);
     QCOMPARE(form_->EncryptionGroup->checkedButton(), chosen);
@@ -119,23 +104,28 @@ class TStartTest : public QObject {
     QCOMPARE(checkedCount, 1);
     form_->Edit4->setText(key);
     form_->Edit1->setText(QString::fromUtf8("/tmp/list \xC3\xA4.txt"));
+    if (update) QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
 
-    int runs = 0;
-    TGenerationSettings taken;
-    TGenerationLog* log = nullptr;
-    form_->RunGeneration = [&](const TGenerationSettings& settings, TGenerationLog& runLog) {
+    std::atomic<int> runs = 0;
+    TRunRequest request;
+    form_->RunGeneration = [&](const TRunRequest& given, TGenerationLog& log,
+                               TGenerationObserver&) {
       ++runs;
-      taken = settings;
-      log = &runLog;
+      request = given;
+      log.Append("logged by the run\r\n");
+      return TGenerationSummary{};
     };
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
-    QCOMPARE(runs, 1);
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    const TGenerationSettings& taken = request.Settings;
+    QCOMPARE(request.UpdateChanged, update);
     QCOMPARE(Bytes(taken.TemplatePath), QByteArray("Standardcfg.dat"));
     QCOMPARE(Bytes(taken.MacListPath), QByteArray("/tmp/list \xC3\xA4.txt"));
     QCOMPARE(Bytes(taken.FilePrefix), QByteArray());
     QCOMPARE(Bytes(taken.KeyText), keyBytes);
     QCOMPARE(int(taken.Method), method);
-    QCOMPARE(log, static_cast<TGenerationLog*>(form_->Memo1));
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("logged by the run\r\n"));
   }
 
   // A real run over scratch files: the messages follow the typed text.
@@ -149,6 +139,7 @@ class TStartTest : public QObject {
     QTest::keyClicks(form_->Memo1, QStringLiteral("more "));
 
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     QCOMPARE(Bytes(form_->Memo1->LogBytes()),
              QByteArray("note\r\nmore Line parse error on line:2 >>> bad line\n\r\n# Done ! \r\n"));
     QCOMPARE(ReadFile(folder.filePath("001122334455.dat")),
@@ -164,16 +155,19 @@ class TStartTest : public QObject {
     form_->RadioButton3->setChecked(true);
     UseScratchInputs(folder, "001122334455,A,a,a,p\n");
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     QByteArray log = "# Done ! \r\n";
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), log);
 
     UseScratchInputs(folder, "#New\nMACID=0011223344BB\nx=1\nEND\n");
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     log += "Total 1 files created\r\n# Done ! ";
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), log);
 
     UseScratchInputs(folder, "nocomma\n001122334455,A,a,a,p\n");
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     log +=
         "Line parse error on line:1 >>> nocomma\n\r\n"
         "Line parse error on line:2 >>> New Configuration File exist, Maybe duplicate MAC "
@@ -199,6 +193,7 @@ class TStartTest : public QObject {
     UseScratchInputs(folder, "00112233445A,A,a,a,p\n");
     QTest::mouseClick(form_->findChild<QRadioButton*>(option), Qt::LeftButton);
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("# Done ! \r\n"));
     const QByteArray written = ReadFile(folder.filePath("00112233445A.dat"));
     const QByteArray plain =
@@ -215,83 +210,98 @@ class TStartTest : public QObject {
     }
   }
 
-  // During a run the controls that could start or change one are disabled and
-  // the busy cursor shows; input queued meanwhile is dropped once it is over.
+  // During a run the controls that could start or change one are disabled,
+  // the log box is read-only and Start reads "Stop"; clicks and keys on them
+  // change nothing, while the window goes on painting.
   void runLocksTheWindow() {
     QApplication::setActiveWindow(form_.get());
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     modalWatch_.WhenShown([](QWidget* modal) { modal->close(); });  // should Browse open
-    int runs = 0;
-    QStringList enabledDuringRun;
-    Qt::CursorShape cursorDuringRun = Qt::ArrowCursor;
-    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog& log) {
+    std::atomic<int> runs = 0;
+    TGate entered, release;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog& log, TGenerationObserver&) {
       ++runs;
-      enabledDuringRun = EnabledRunControls();
-      const QCursor* cursor = QApplication::overrideCursor();
-      if (cursor != nullptr) cursorDuringRun = cursor->shape();
-      QVERIFY(form_->Button4->isEnabled() && form_->Memo1->isEnabled());
-      // What the user does while the run holds the window:
-      ClickLater(form_->Button3);       // Start again
-      ClickLater(form_->RadioButton2);  // RC4
-      ClickLater(form_->Button1);       // Browse
-      KeyLater(Qt::Key_Tab);            // then keys that would click or type
-      KeyLater(Qt::Key_Space);          // wherever the focus went
-      KeyLater(Qt::Key_Return);
+      entered.Open();
+      release.Wait();
       log.AddLine("# Done ! ");
+      return TGenerationSummary{.Completed = true};
     };
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
-    QCOMPARE(runs, 1);
-    QCOMPARE(enabledDuringRun, QStringList());
-    QCOMPARE(cursorDuringRun, Qt::WaitCursor);
-    QCOMPARE(EnabledRunControls(), AllRunControls());
+    QTRY_VERIFY(entered.IsOpen());
+    QCOMPARE(EnabledRunControls(), QStringList({"Button3"}));
+    QCOMPARE(form_->Button3->text(), QStringLiteral("Stop"));
+    QVERIFY(form_->Button4->isEnabled() && form_->Memo1->isEnabled() &&
+            form_->Memo1->isReadOnly() && !form_->CheckBox1->isEnabled());
+    QCOMPARE(form_->cursor().shape(), Qt::BusyCursor);
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QVERIFY(form_->isVisible());
-    QVERIFY(form_->RadioButton1->isChecked());
+    // What the user does meanwhile:
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);  // Browse
+    QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+    QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
+    QTest::keyClick(form_->windowHandle(), Qt::Key_Tab);
+    QVERIFY(form_->RadioButton1->isChecked() && !form_->CheckBox1->isChecked());
     QVERIFY(form_->OpenDialog1->Dialog() == nullptr);
-    QCOMPARE(QApplication::focusWidget(), form_->Button3);  // as after any click on Start
+    QVERIFY(form_->Memo1->LogBytes().empty());
+    // The window paints during the run.
+    int paints = 0;
+    TEventCounter counter(form_.get(), QEvent::Paint, paints);
+    form_->update();
+    QTRY_VERIFY(paints > 0);
+    release.Open();
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(EnabledRunControls(), AllRunControls());
+    QCOMPARE(form_->Button3->text(), QStringLiteral("Start"));
+    QVERIFY(!form_->Memo1->isReadOnly());
+    QCOMPARE(form_->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(form_->isVisible());
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("# Done ! \r\n"));
 
-    // The same input once the run is over does act, so the above was dropped.
-    ClickLater(form_->RadioButton2);
-    ClickLater(form_->Button3);
-    QTRY_COMPARE(runs, 2);
+    // The same input once the run is over does act.
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
     QVERIFY(form_->RadioButton2->isChecked());
   }
 
   // Keys posted straight to a control during a run (as input methods and
-  // accessibility tools do) change nothing; a click on a control left enabled
-  // keeps the focus it gave.
+  // accessibility tools do) change nothing.
   void inputPostedToControlsDuringRun() {
     QApplication::setActiveWindow(form_.get());
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    int runs = 0;
-    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog&) {
+    TGate entered, release;
+    std::atomic<int> runs = 0;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog&, TGenerationObserver&) {
       ++runs;
-      for (QWidget* control : {static_cast<QWidget*>(form_->Edit4),
-                               static_cast<QWidget*>(form_->Button3),
-                               static_cast<QWidget*>(form_->RadioButton3)}) {
-        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space,
-                                                           Qt::NoModifier, QStringLiteral(" ")));
-        QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space,
-                                                           Qt::NoModifier, QStringLiteral(" ")));
-      }
-      auto* typed = new QInputMethodEvent;
-      typed->setCommitString(QStringLiteral("x"));
-      QCoreApplication::postEvent(form_->Edit4, typed);
-      ClickLater(form_->Memo1);  // a control that stays enabled takes the focus
+      entered.Open();
+      release.Wait();
+      return TGenerationSummary{};
     };
     const QString key = form_->Edit4->text();
     form_->Button3->setFocus();
     QTest::keyClick(form_->Button3, Qt::Key_Return);
-    QCOMPARE(runs, 1);
-    QCOMPARE(form_->Edit4->text(), key);
-    QVERIFY(form_->RadioButton1->isChecked());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->Memo1));
+    QTRY_VERIFY(entered.IsOpen());
+    for (QWidget* control : {static_cast<QWidget*>(form_->Edit4),
+                             static_cast<QWidget*>(form_->RadioButton3),
+                             static_cast<QWidget*>(form_->CheckBox1)}) {
+      QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space,
+                                                         Qt::NoModifier, QStringLiteral(" ")));
+      QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space,
+                                                         Qt::NoModifier, QStringLiteral(" ")));
+    }
+    auto* typed = new QInputMethodEvent;
+    typed->setCommitString(QStringLiteral("x"));
+    QCoreApplication::postEvent(form_->Edit4, typed);
     QTest::qWait(50);
-    QCOMPARE(runs, 1);
+    release.Open();
+    QVERIFY(WaitForRunEnd(*form_));
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(form_->Edit4->text(), key);
+    QVERIFY(form_->RadioButton1->isChecked() && !form_->CheckBox1->isChecked());
+    QCOMPARE(QApplication::focusWidget(), form_->Button3);  // Stop kept it all along
   }
 
-  // Exit or the close box during a run closes the window when the run is over.
+  // Exit or the close box during a run stops it, and closes the window once
+  // it has stopped.
   void closeDuringRun_data() {
     QTest::addColumn<bool>("closeBox");
     QTest::newRow("Exit") << false;
@@ -299,30 +309,49 @@ class TStartTest : public QObject {
   }
   void closeDuringRun() {
     QFETCH(bool, closeBox);
-    bool closedDuringRun = true;
-    form_->RunGeneration = [&](const TGenerationSettings&, TGenerationLog& log) {
-      closeBox ? CloseBoxLater() : ClickLater(form_->Button4);
-      log.AddLine("# Done ! ");
-      closedDuringRun = !form_->isVisible();
+    TGate entered, stopSeen, release;
+    form_->RunGeneration = [&](const TRunRequest&, TGenerationLog& log,
+                               TGenerationObserver& observer) {
+      entered.Open();
+      while (!observer.StopRequested()) QThread::msleep(1);
+      stopSeen.Open();
+      release.Wait();
+      log.AddLine("# Stopped after line 0 ! ");
+      return TGenerationSummary{.Stopped = true};
     };
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
-    QVERIFY(!closedDuringRun);
-    QVERIFY(!form_->isVisible());
+    QTRY_VERIFY(entered.IsOpen());
+    if (closeBox) {
+      QCloseEvent close;
+      QCoreApplication::sendEvent(form_->windowHandle(), &close);
+    } else {
+      QTest::mouseClick(form_->Button4, Qt::LeftButton);
+    }
+    QTRY_VERIFY(stopSeen.IsOpen());
+    QTest::qWait(20);
+    QVERIFY(form_->isVisible());  // until the run has stopped
+    QCOMPARE(form_->RunState().Phase(), rpStopping);
+    release.Open();
+    QVERIFY(WaitForRunEnd(*form_));
+    QTRY_VERIFY(!form_->isVisible());
+    QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("# Stopped after line 0 ! \r\n"));
   }
 
   // After a run the log box shows its end; the text typed into it stays.
   void logShowsItsEnd() {
     QTest::keyClicks(form_->Memo1, QStringLiteral("typed"));
     form_->Memo1->moveCursor(QTextCursor::Start);
-    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog& log) {
+    form_->RunGeneration = [](const TRunRequest&, TGenerationLog& log, TGenerationObserver&) {
       for (int line = 1; line <= 60; ++line) {
         log.Append("Line parse error on line:" + std::to_string(line) + " >>> x\r\n");
       }
       log.AddLine("# Done ! ");
+      return TGenerationSummary{.Completed = true};
     };
     QScrollBar* scroll = form_->Memo1->verticalScrollBar();
     QCOMPARE(scroll->value(), 0);
     QTest::mouseClick(form_->Button3, Qt::LeftButton);
+    QVERIFY(WaitForRunEnd(*form_));
     QVERIFY(form_->Memo1->viewport()->rect().contains(form_->Memo1->cursorRect()));
     QVERIFY(scroll->maximum() > 0);
     QCOMPARE(scroll->value(), scroll->maximum());
@@ -342,7 +371,8 @@ class TStartTest : public QObject {
   void escapingExceptionIsShown() {
     QFETCH(int, kind);
     QFETCH(QString, shown);
-    form_->RunGeneration = [kind](const TGenerationSettings&, TGenerationLog& log) {
+    form_->RunGeneration = [kind](const TRunRequest&, TGenerationLog& log,
+                                  TGenerationObserver&) -> TGenerationSummary {
       log.Append("Line parse error on line:1 >>> x\r\n");
       switch (kind) {
         case 0:
@@ -355,8 +385,11 @@ class TStartTest : public QObject {
           throw 7;
       }
     };
-    const TShownBox box =
-        ExpectErrorBox(modalWatch_, [this] { QTest::mouseClick(form_->Button3, Qt::LeftButton); });
+    // The box shows once the run is over, in the event that ends it.
+    const TShownBox box = ExpectErrorBox(modalWatch_, [&] {
+      QTest::mouseClick(form_->Button3, Qt::LeftButton);
+      QVERIFY(WaitForRunEnd(*form_));
+    });
     QCOMPARE(EnabledRunControls(), AllRunControls());  // unlocked after the error too
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(box.Text, shown);
@@ -366,10 +399,12 @@ class TStartTest : public QObject {
     QVERIFY(form_->isVisible());
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("Line parse error on line:1 >>> x\r\n"));
 
-    form_->RunGeneration = [](const TGenerationSettings&, TGenerationLog& log) {
+    form_->RunGeneration = [](const TRunRequest&, TGenerationLog& log, TGenerationObserver&) {
       log.AddLine("# Done ! ");
+      return TGenerationSummary{.Completed = true};
     };
     QTest::mouseClick(form_->Button3, Qt::LeftButton);  // the window still works
+    QVERIFY(WaitForRunEnd(*form_));
     QCOMPARE(Bytes(form_->Memo1->LogBytes()),
              QByteArray("Line parse error on line:1 >>> x\r\n# Done ! \r\n"));
   }

@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(false);
   std::vector<std::unique_ptr<QObject>> tests;
   for (const auto& make : {tollvane::test::MakeFormLayoutTest, tollvane::test::MakeStartTest,
-                           tollvane::test::MakeBrowseTest, tollvane::test::MakeLogBoxTest}) {
+                           tollvane::test::MakeBrowseTest, tollvane::test::MakeLogBoxTest,
+                           tollvane::test::MakeRunTest, tollvane::test::MakeRunStateTest,
+                           tollvane::test::MakeAccessibilityTest}) {
     tests.push_back(make());
   }
   if (argc > 1 && std::strcmp(argv[1], "-classes") == 0) {

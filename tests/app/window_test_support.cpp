@@ -1,10 +1,12 @@
 #include "tests/app/window_test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/main_form.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/settings_folder.h"
 
@@ -25,6 +27,31 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WaitForRunEnd(const TForm1& form) {
+  QElapsedTimer clock;
+  clock.start();
+  while (form.RunState().Busy() && clock.elapsed() < 60000) QTest::qWait(5);
+  return !form.RunState().Busy();
+}
+
+void TGate::Open() {
+  {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+  }
+  opened_.notify_all();
+}
+
+bool TGate::IsOpen() {
+  const std::lock_guard lock(mutex_);
+  return open_;
+}
+
+void TGate::Wait() {
+  std::unique_lock lock(mutex_);
+  opened_.wait(lock, [this] { return open_; });
 }
 
 void TModalWatch::WhenShown(std::function<void(QWidget*)> action) {

@@ -3,17 +3,24 @@
 // the code under test waits for it to close.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <QByteArray>
+#include <QEvent>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class QWidget;
+
+namespace tollvane {
+class TForm1;
+}
 
 namespace tollvane::test {
 
@@ -49,10 +56,52 @@ struct TShownBox {
 // Runs `trigger`, and closes the error box it opens with OK.
 TShownBox ExpectErrorBox(TModalWatch& watch, const std::function<void()>& trigger);
 
+// Waits, handling events, until the window's run is over (at most a minute);
+// false when it is not.
+bool WaitForRunEnd(const TForm1& form);
+
+// A gate between a test and a fake run on the worker's thread: the run waits
+// at it until the test opens it.
+class TGate {
+ public:
+  void Open();
+  bool IsOpen();
+  void Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Counts the events of one type that reach `watched` while it lives.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* watched, QEvent::Type type, int& count)
+      : watched_(watched), type_(type), count_(count) {
+    watched_->installEventFilter(this);
+  }
+  ~TEventCounter() override { watched_->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QObject* watched_;
+  QEvent::Type type_;
+  int& count_;
+};
+
 // The test classes of the window test program.
 std::unique_ptr<QObject> MakeFormLayoutTest();
 std::unique_ptr<QObject> MakeStartTest();
 std::unique_ptr<QObject> MakeBrowseTest();
 std::unique_ptr<QObject> MakeLogBoxTest();
+std::unique_ptr<QObject> MakeRunTest();
+std::unique_ptr<QObject> MakeRunStateTest();
+std::unique_ptr<QObject> MakeAccessibilityTest();
 
 }  // namespace tollvane::test

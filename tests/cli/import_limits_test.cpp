@@ -57,6 +57,11 @@ TEST_F(ImportLimitsTest, AnEndlessOrLargerInputIsRefusedAfterTheLimit) {
 
 // A row of 16 MiB of empty cells, and a header of as many columns: each
 // value costs nothing beyond the file's own bytes.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kFilesOfMemory = 12;  // the sanitizer shadows every byte used
+#else
+constexpr long kFilesOfMemory = 3;
+#endif
 TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   const std::string small = WriteCsv("small.csv", "MAC,Password\n0004F2A1B2C3,p", ',', 4096, "\n");
   const TChildResult base = Import(small, KeepLittleFreedMemory);
@@ -70,7 +75,7 @@ TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   EXPECT_EQ(ReadFile(dir.File("list.txt")),
             "# MAC address, display name, user name, register name, password[, second "
             "account]\n0004F2A1B2C3,,,,p\n");
-  EXPECT_LT(row.peakKiB - base.peakKiB, 3 * file) << base.peakKiB << " KiB, then " << row.peakKiB;
+  EXPECT_LT(row.peakKiB - base.peakKiB, kFilesOfMemory * file) << base.peakKiB << " KiB, then " << row.peakKiB;
 
   const std::string header = WriteCsv("header.csv", "MAC,Password", ',', kMaxCsvBytes, "\n");
   const TChildResult columns = Import(header, KeepLittleFreedMemory);
@@ -78,7 +83,7 @@ TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   EXPECT_EQ(columns.err, "tollvane-cli: " + header +
                              ": row 1: has more than 16384 columns, more than a spreadsheet "
                              "holds\n");
-  EXPECT_LT(columns.peakKiB - base.peakKiB, 3 * file)
+  EXPECT_LT(columns.peakKiB - base.peakKiB, kFilesOfMemory * file)
       << base.peakKiB << " KiB, then " << columns.peakKiB;
 }
 

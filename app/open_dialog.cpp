@@ -19,7 +19,9 @@ bool TOpenDialog::Execute() {
   dialog.setSizeGripEnabled(true);
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
   connect(&dialog, &QFileDialog::currentChanged, this, [this](const QString& path) {
-    if (dialog_ != nullptr && dialog_->isVisible() && !path.isEmpty()) emit SelectionChange(path);
+    if (dialog_ != nullptr && dialog_->isVisible() && !path.isEmpty()) {
+      emit SelectionChange(QDir::toNativeSeparators(path));
+    }
   });
 
   const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -12,7 +12,8 @@
 // confirmed choice changes `FileName`; cancelling leaves it as it was.
 //
 // `SelectionChange` reports the full path of each item the user selects while
-// the dialog is open. It relays QFileDialog::currentChanged, leaving out the
+// the dialog is open, with the system's own divider ("\" on Windows, where
+// Qt's dialog gives "/"). It relays QFileDialog::currentChanged, leaving out the
 // empty path the list reports when it loses its current item (on opening, or
 // on a change of folder): those are not selections.
 #pragma once

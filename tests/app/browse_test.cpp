@@ -82,11 +82,12 @@ class TBrowseTest : public QObject {
       QCOMPARE(dialog.directory().absolutePath(), QDir::currentPath());  // "." at first
       dialog.setDirectory(folder.path());
       SelectInDialog(dialog, list);
-      QCOMPARE(form_->Edit1->text(), list);  // behind the dialog, while it is open
+      // Behind the dialog, while it is open, with the system's own divider.
+      QCOMPARE(form_->Edit1->text(), QDir::toNativeSeparators(list));
       dialog.reject();
     });
     QCOMPARE(form_->BrowseTarget, form_->Edit1);
-    QCOMPARE(form_->Edit1->text(), list);
+    QCOMPARE(form_->Edit1->text(), QDir::toNativeSeparators(list));
     QCOMPARE(form_->Edit3->text(), QStringLiteral("Standardcfg.dat"));
     QVERIFY(form_->OpenDialog1->FileName().isEmpty());
 
@@ -137,7 +138,7 @@ class TBrowseTest : public QObject {
       SelectInDialog(dialog, second);
       static_cast<QDialog&>(dialog).accept();  // as the Open button does
     });
-    QCOMPARE(form_->Edit1->text(), second);
+    QCOMPARE(form_->Edit1->text(), QDir::toNativeSeparators(second));
     QCOMPARE(form_->OpenDialog1->FileName(), second);
 
     QStringList offered;
@@ -150,8 +151,8 @@ class TBrowseTest : public QObject {
       dialog.reject();
     });
     QCOMPARE(offered, QStringList{second});
-    QCOMPARE(form_->Edit3->text(), first);
-    QCOMPARE(form_->Edit1->text(), second);
+    QCOMPARE(form_->Edit3->text(), QDir::toNativeSeparators(first));
+    QCOMPARE(form_->Edit1->text(), QDir::toNativeSeparators(second));
     QCOMPARE(form_->OpenDialog1->FileName(), second);  // a cancel keeps the accepted path
 
     // The dialog then offers the accepted file again, not the one clicked before the cancel.
@@ -161,7 +162,7 @@ class TBrowseTest : public QObject {
       dialog.reject();
     });
     QCOMPARE(offered, QStringList{second});
-    QCOMPARE(form_->Edit1->text(), second);
+    QCOMPARE(form_->Edit1->text(), QDir::toNativeSeparators(second));
   }
 
   void exitClosesTheWindow() {

@@ -6,7 +6,8 @@
 # CTest includes the file that tests/app/CMakeLists.txt writes for each
 # program, which calls the function below.
 
-# ENVIRONMENT is a list in one argument; the arguments after it are further
+# A cross build lists them under TOLLVANE_TEST_EMULATOR (Wine), which the
+# file sets first. ENVIRONMENT is a list in one argument; the arguments after it are further
 # test properties.
 function(tollvane_add_qt_tests prefix program several launcher environment)
   # Listing the functions needs no display.
@@ -14,8 +15,8 @@ function(tollvane_add_qt_tests prefix program several launcher environment)
   set(ENV{QT_QPA_PLATFORM} offscreen)
   set(classes "")
   if(several)
-    execute_process(COMMAND "${program}" -classes OUTPUT_VARIABLE out RESULT_VARIABLE status
-                    ERROR_QUIET)
+    execute_process(COMMAND ${TOLLVANE_TEST_EMULATOR} "${program}" -classes OUTPUT_VARIABLE out
+                    RESULT_VARIABLE status ERROR_QUIET)
     string(REGEX MATCHALL "[A-Za-z0-9_]+" classes "${out}")
   else()
     set(status 0)
@@ -29,8 +30,8 @@ function(tollvane_add_qt_tests prefix program several launcher environment)
       string(APPEND name "${class}")
     endif()
     if(status EQUAL 0)
-      execute_process(COMMAND "${program}" ${args} -functions OUTPUT_VARIABLE out
-                      RESULT_VARIABLE status ERROR_QUIET)
+      execute_process(COMMAND ${TOLLVANE_TEST_EMULATOR} "${program}" ${args} -functions
+                      OUTPUT_VARIABLE out RESULT_VARIABLE status ERROR_QUIET)
     endif()
     string(REGEX MATCHALL "[A-Za-z0-9_]+\\(\\)" functions "${out}")
     foreach(function IN LISTS functions)
@@ -41,7 +42,7 @@ function(tollvane_add_qt_tests prefix program several launcher environment)
   endforeach()
   # A program that cannot list its tests shows as one failing test.
   if(NOT status EQUAL 0 OR classes STREQUAL "")
-    add_test("${prefix}NOT_LISTED" "${program}" -functions)
+    add_test("${prefix}NOT_LISTED" ${TOLLVANE_TEST_EMULATOR} "${program}" -functions)
   endif()
   set(ENV{QT_QPA_PLATFORM} "${saved}")
 endfunction()

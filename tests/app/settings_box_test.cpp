@@ -27,13 +27,15 @@ class TSettingsBoxTest : public QObject {
 
  private:
   // A window started over the settings file `text` in the folder `config`:
-  // the file's path into `settings`, the error box shown at start into `box`.
+  // the file's path into `settings`, with the system's own divider as the
+  // window shows it, the error box shown at start into `box`. The folder is
+  // named as the system names it (APPDATA holds "\" on Windows).
   static std::unique_ptr<TForm1> StartOver(const QTemporaryDir& config, const QByteArray& text,
                                            QString& settings, TShownBox& box) {
     QDir(config.path()).mkpath("tollvane");
-    settings = config.filePath("tollvane/tollvane.conf");
-    WriteFile(settings, text);
-    const testing::TSettingsFolder folder(config.path().toStdString());
+    WriteFile(config.filePath("tollvane/tollvane.conf"), text);
+    settings = QDir::toNativeSeparators(config.filePath("tollvane/tollvane.conf"));
+    const testing::TSettingsFolder folder(QDir::toNativeSeparators(config.path()).toStdString());
     TModalWatch watch;
     std::unique_ptr<TForm1> form;
     box = ExpectErrorBox(watch, [&] { form = std::make_unique<TForm1>(); });

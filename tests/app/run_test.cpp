@@ -1,8 +1,10 @@
 // The run beside the window: Stop, the progress band and its counts line, the
 // log as it is logged, and the update box, with fake runs and real ones.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 
@@ -105,9 +107,10 @@ class TRunTest : public QObject {
                             "0 files existed (stopped)"));
   }
 
+#ifndef _WIN32
   // A real run stopped in the middle, over a MAC list that comes through a
-  // FIFO: the lines before the stop are done whole, the entry on its way is
-  // dropped, and the log ends with the stop line.
+  // FIFO (POSIX only): the lines before the stop are done whole, the entry
+  // on its way is dropped, and the log ends with the stop line.
   void realRunStopsAfterWholeFiles() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -144,6 +147,7 @@ class TRunTest : public QObject {
              QStringLiteral("5 files written, 1 line rejected, 0 files not written, "
                             "0 files existed (stopped)"));
   }
+#endif
 
   // The band appears at Start: the bar follows the share of the list read,
   // the counts line the counts; after the run the line keeps the final

@@ -153,7 +153,10 @@ TEST_F(CliWindowsTest, StandardInputAndOutputAreBinary) {
   ASSERT_EQ(cipher.substr(7), wanted);
 
   const TProcessResult decrypted = Cli({"decrypt", "--method", "rc4", "-"}, "$EN4" + cipher);
-  EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+  // Made up to its bytes, the text does not end in CR LF as padding does:
+  // written all the same, with the warning and status 1.
+  EXPECT_EQ(decrypted.status, 1) << decrypted.err;
+  EXPECT_NE(decrypted.err.find("cut short or wrong key"), std::string::npos) << decrypted.err;
   // The plain text reaches standard output unchanged: its CR CR LF too.
   EXPECT_EQ(decrypted.out, plain);
 }

@@ -63,16 +63,20 @@ TEST(CsvReaderTest, TheHeaderDecidesTheSeparator) {
       {"a,b;c\n1;2", "separator ,\n1: <a> <b;c>\n2: <1;2>\n"},
       {"a;b,c\n1,2", "separator ;\n1: <a> <b,c>\n2: <1,2>\n"},
       {"\"x,y\";z\n1;2", "separator ;\n1: <x,y> <z>\n2: <1> <2>\n"},  // not inside quotes
-      {"name\n1;2\n", "separator ,\n1: <name>\n2: <1;2>\n"},         // neither: ","
-      {"\"a\nb;c\",d\n", "separator ,\n1: <a\nb;c> <d>\n"},          // quotes span the line
-      // A byte-order mark at the start is skipped, anywhere else a value's bytes.
-      {"\xEF\xBB\xBF" "a;b\n1;2", "separator ;\n1: <a> <b>\n2: <1> <2>\n"},
-      {"\xEF\xBB\xBF", "separator ,\n"},
-      {"\xEF\xBB\xBF\"a\",b", "separator ,\n1: <a> <b>\n"},
-      {"a\n\xEF\xBB\xBF" "b", "separator ,\n1: <a>\n2: <\xEF\xBB\xBF" "b>\n"},
-      {"\xEF\xBB" "a", "separator ,\n1: <\xEF\xBB" "a>\n"},
+      {"name\n1;2\n", "separator ,\n1: <name>\n2: <1;2>\n"},          // neither: ","
+      {"\"a\nb;c\",d\n", "separator ,\n1: <a\nb;c> <d>\n"},           // quotes span the line
   };
   ExpectRecords(std::begin(cases), std::end(cases));
+}
+
+TEST(CsvReaderTest, AByteOrderMarkAtTheStartIsSkippedAndAnywhereElseIsAValuesBytes) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(Records(bom + "a;b\n1;2"), "separator ;\n1: <a> <b>\n2: <1> <2>\n");
+  EXPECT_EQ(Records(bom), "separator ,\n");
+  EXPECT_EQ(Records(bom + "\"a\",b"), "separator ,\n1: <a> <b>\n");
+  EXPECT_EQ(Records("a\n" + bom + "b"), "separator ,\n1: <a>\n2: <" + bom + "b>\n");
+  EXPECT_EQ(Records(bom + bom + "a"), "separator ,\n1: <" + bom + "a>\n");
+  EXPECT_EQ(Records(bom.substr(0, 2) + "a"), "separator ,\n1: <" + bom.substr(0, 2) + "a>\n");
 }
 
 TEST(CsvReaderTest, QuotedValuesHoldSeparatorsLineBreaksAndDoubledQuotes) {
@@ -80,7 +84,8 @@ TEST(CsvReaderTest, QuotedValuesHoldSeparatorsLineBreaksAndDoubledQuotes) {
       {"\"a,b\",\"c;d\"\n", "separator ,\n1: <a,b> <c;d>\n"},
       {"\"a\"\"b\",\"\"\"\"\n", "separator ,\n1: <a\"b> <\">\n"},
       {"\"\",\"\"\"\"\"\"", "separator ,\n1: <> <\"\">\n"},
-      {"\"line 1\r\nline 2\nline 3\rend\",x\r\ny", "separator ,\n1: <line 1\r\nline 2\nline 3\rend> <x>\n2: <y>\n"},
+      {"\"line 1\r\nline 2\nline 3\rend\",x\r\ny",
+       "separator ,\n1: <line 1\r\nline 2\nline 3\rend> <x>\n2: <y>\n"},
       // Quotes inside an unquoted value stand as they are.
       {"a\"b,c\",d\"\"e", "separator ,\n1: <a\"b> <c\"> <d\"\"e>\n"},
       {" \"a,b\"", "separator ,\n1: < \"a> <b\">\n"},
@@ -90,15 +95,21 @@ TEST(CsvReaderTest, QuotedValuesHoldSeparatorsLineBreaksAndDoubledQuotes) {
 
 TEST(CsvReaderTest, FaultsNameTheirFirstValue) {
   const TCsvCase cases[] = {
-      {"\"a\"b,c\nd", "separator ,\n1: <ab> <c>, value 0 has text after its closing quote\n2: <d>\n"},
-      {"x,\"a\" ,\"b\"c\n", "separator ,\n1: <x> <a > <bc>, value 1 has text after its closing quote\n"},
+      {"\"a\"b,c\nd",
+       "separator ,\n1: <ab> <c>, value 0 has text after its closing quote\n2: <d>\n"},
+      {"x,\"a\" ,\"b\"c\n",
+       "separator ,\n1: <x> <a > <bc>, value 1 has text after its closing quote\n"},
       {"\"a\"\"\"b", "separator ,\n1: <a\"b>, value 0 has text after its closing quote\n"},
       // A quote never closed takes the rest of the text and ends the last record.
-      {"a,\"b,c\nd,e\n", "separator ,\n1: <a> <b,c\nd,e\n>, value 1 opens a quote that is never closed (value 1)\n"},
-      {"h\n\"", "separator ,\n1: <h>\n2: <>, value 0 opens a quote that is never closed (value 0)\n"},
-      {"h\n\"x\"\"", "separator ,\n1: <h>\n2: <x\">, value 0 opens a quote that is never closed (value 0)\n"},
+      {"a,\"b,c\nd,e\n",
+       "separator ,\n1: <a> <b,c\nd,e\n>, value 1 opens a quote that is never closed (value 1)\n"},
+      {"h\n\"",
+       "separator ,\n1: <h>\n2: <>, value 0 opens a quote that is never closed (value 0)\n"},
+      {"h\n\"x\"\"",
+       "separator ,\n1: <h>\n2: <x\">, value 0 opens a quote that is never closed (value 0)\n"},
       // The first fault is the one named; the open quote is told beside it.
-      {"\"a\"b,\"c", "separator ,\n1: <ab> <c>, value 0 has text after its closing quote (value 1)\n"},
+      {"\"a\"b,\"c",
+       "separator ,\n1: <ab> <c>, value 0 has text after its closing quote (value 1)\n"},
   };
   ExpectRecords(std::begin(cases), std::end(cases));
 }
@@ -113,8 +124,12 @@ TEST(CsvReaderTest, ValuesBeyondThoseKeptAreCountedAndLookedAt) {
       {"a,b,,d\n", 2, "separator ,\n1: <a> <b> of 4, first not kept 3\n"},
       {"a,b,,\"\"\n", 2, "separator ,\n1: <a> <b> of 4\n"},  // empty, quoted or not
       {"a,b\n", 0, "separator ,\n1: of 2, first not kept 0\n"},
-      {"a,b,\"c\"x\n", 2, "separator ,\n1: <a> <b> of 3, first not kept 2, value 2 has text after its closing quote\n"},
-      {"a,b,\"c\n", 2, "separator ,\n1: <a> <b> of 3, first not kept 2, value 2 opens a quote that is never closed (value 2)\n"},
+      {"a,b,\"c\"x\n", 2,
+       "separator ,\n1: <a> <b> of 3, first not kept 2, value 2 has text after its closing "
+       "quote\n"},
+      {"a,b,\"c\n", 2,
+       "separator ,\n1: <a> <b> of 3, first not kept 2, value 2 opens a quote that is never closed "
+       "(value 2)\n"},
       {"a,b,\"\"\"\"\n", 2, "separator ,\n1: <a> <b> of 3, first not kept 2\n"},
   };
   for (const Case& c : cases) {

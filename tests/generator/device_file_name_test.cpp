@@ -28,7 +28,7 @@ TEST(BuildOutputPathTest, FolderPrefixMacAndExtension) {
 #ifdef _WIN32
       {"a\\b\\std.cfg", "", "X", "a\\b\\X.dat"},  // "\" divides folders on Windows
 #else
-      {"a\\b\\std.cfg", "", "X", "X.dat"},  // "\" divides nothing here
+      {"a\\b\\std.cfg", "", "X", "X.dat"},      // "\" divides nothing here
 #endif
       {"/srv/", "p-", "", "/srv/p-.dat"},
       {"std.cfg", "", "", ".dat"},
@@ -154,12 +154,12 @@ TEST(MacAddressOfNameTest, ThePrefixTwelveHexDigitsInEitherCaseAndDat) {
       {"001122aabbcc.dat", "", "001122aabbcc"},
       {"001122aAbBcC.dat", "", "001122aAbBcC"},
       {"p-001122AABBCC.dat", "p-", "001122AABBCC"},
-      {"001122AABBCC.dat", "p-", ""},           // no prefix
-      {"P-001122AABBCC.dat", "p-", ""},         // the prefix in other case
-      {"001122AABBCC.DAT", "", ""},             // the extension in other case
-      {"001122AABBC.dat", "", ""},              // eleven digits
-      {"001122AABBCCD.dat", "", ""},            // thirteen
-      {"001122AABBCG.dat", "", ""},             // not hexadecimal
+      {"001122AABBCC.dat", "p-", ""},    // no prefix
+      {"P-001122AABBCC.dat", "p-", ""},  // the prefix in other case
+      {"001122AABBCC.DAT", "", ""},      // the extension in other case
+      {"001122AABBC.dat", "", ""},       // eleven digits
+      {"001122AABBCCD.dat", "", ""},     // thirteen
+      {"001122AABBCG.dat", "", ""},      // not hexadecimal
       {"00:11:22:AA:BB:CC.dat", "", ""},
       {"001122AABBCC.dat.tmp", "", ""},
       {"001122AABBCC", "", ""},
@@ -195,7 +195,7 @@ TEST(HandledDeviceFilesTest, ByNameInAFolderThatComparesBytes) {
       {in.Of("p-0011.dat"), true},
       {in.Of("p-0012.dat"), false},
       {in.Of("P-001122AABBCC.dat"), false},
-      {in.Of("q-001122AABBCC.dat"), false},  // another prefix, the same digits
+      {in.Of("q-001122AABBCC.dat"), false},      // another prefix, the same digits
       {in.Of("sub/p-001122AABBCC.dat"), false},  // another folder
   };
   for (const Case& c : cases) EXPECT_EQ(handled.Contains(c.path), c.contained) << c.path;
@@ -221,9 +221,9 @@ TEST(HandledDeviceFilesTest, ByNameInAFolderThatFoldsCase) {
     std::string path;
     bool contained;
   } cases[] = {
-      {in.Of("p-001122aabbcc.dat"), true}, {in.Of("p-001122AABBCC.dat"), true},
-      {in.Of("P-001122AaBbCc.dat"), true}, {in.Of("p-001122AABBCD.dat"), false},
-      {in.Of("p-00AA.DAT"), true},         {in.Of("p-00AB.dat"), false},
+      {in.Of("p-001122aabbcc.dat"), true},  {in.Of("p-001122AABBCC.dat"), true},
+      {in.Of("P-001122AaBbCc.dat"), true},  {in.Of("p-001122AABBCD.dat"), false},
+      {in.Of("p-00AA.DAT"), true},          {in.Of("p-00AB.dat"), false},
       {in.Of("q-001122AABBCC.dat"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(handled.Contains(c.path), c.contained) << c.path;

@@ -124,15 +124,15 @@ TEST_F(WriteDeviceTest, NothingIsSeenUntilTheStagedFileIsNamedAndANameIsGivenOnc
   const TWriteOutcome named = Name();
   EXPECT_EQ(named.Status, wsWritten);
   EXPECT_EQ(Message(named), "");
-  EXPECT_EQ(store.files, (std::map<std::string, std::string>{
-                             {kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
+  EXPECT_EQ(store.files,
+            (std::map<std::string, std::string>{{kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
   // A second entry of the same MAC address: its file is staged, its name refused.
   EXPECT_EQ(Stage(CommaEntry(true)).Status, wsWritten);
   const TWriteOutcome again = Name();
   EXPECT_EQ(again.Status, wsExists);
   EXPECT_EQ(Message(again), kExists);
-  EXPECT_EQ(store.files, (std::map<std::string, std::string>{
-                             {kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
+  EXPECT_EQ(store.files,
+            (std::map<std::string, std::string>{{kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
 }
 
 TEST_F(WriteDeviceTest, FileCreatedMeanwhileIsReportedAsExisting) {
@@ -241,9 +241,9 @@ const std::string kAlice =
 TEST_F(WriteThroughTheRunTest, AnExistingFileIsLookedForFirstAndLeftAsItIs) {
   EXPECT_EQ(Run(kEntry), "# Done ! \r\n");
   EXPECT_EQ(store.files, (std::map<std::string, std::string>{{path, kAlice}}));
-  EXPECT_EQ(Run(kEntry + kEntry),
-            "Line parse error on line:1" + kExistsDetail + "Line parse error on line:2" +
-                kExistsDetail + "# Done ! \r\n");
+  EXPECT_EQ(Run(kEntry + kEntry), "Line parse error on line:1" + kExistsDetail +
+                                      "Line parse error on line:2" + kExistsDetail +
+                                      "# Done ! \r\n");
   EXPECT_EQ(summary.FilesExisting, 2);
   EXPECT_EQ(store.published, std::vector<std::string>{path});  // never tried again
   EXPECT_EQ(store.files, (std::map<std::string, std::string>{{path, kAlice}}));
@@ -255,8 +255,8 @@ TEST_F(WriteThroughTheRunTest, FileCreatedMeanwhileAndFailedCreateAreLoggedWithT
   EXPECT_EQ(summary.FilesExisting, 1);
   store.publishError = ENOSPC;
   for (const TEncryptionMethod method : {emNone, emRC4}) {
-    EXPECT_EQ(Run(kEntry, method),
-              "Line parse error on line:1 >>> Cannot create file " + path + " !!!\r\n# Done ! \r\n");
+    EXPECT_EQ(Run(kEntry, method), "Line parse error on line:1 >>> Cannot create file " + path +
+                                       " !!!\r\n# Done ! \r\n");
     EXPECT_EQ(summary.FilesFailed, 1);
   }
   EXPECT_THROW(Run(kEntry, emDES), EFCreateError);

@@ -40,37 +40,57 @@ TEST(Utf8SequenceAtTest, ValidFormsOfOneToFourBytes) {
 }
 
 TEST(Utf8SequenceAtTest, NoSequenceBeginsAtInvalidBytes) {
-  const std::string_view cases[] = {
-      // continuation bytes alone, and leads that no valid sequence has
-      "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80",
-      "\xFE", "\xFF",
-      // overlong forms
-      "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
-      // surrogates
-      "\xED\xA0\x80", "\xED\xAF\xBF", "\xED\xB0\x80", "\xED\xBF\xBF",
-      // above U+10FFFF
-      "\xF4\x90\x80\x80", "\xF4\xBF\xBF\xBF",
-      // truncated at the end of the text
-      "\xC3", "\xE2\x82", "\xE2", "\xF0\x9F\x98", "\xF0\x9F", "\xF0",
-      // cut short by a byte that is no continuation
-      "\xC3" "A", "\xE2\x82" "A", "\xF0\x9F\x98" "A", "\xC3\xC3\xA9", "\xE2\x82\xE2\x82\xAC",
-      // Latin-1 text
-      "\xE9t\xE9",
+  const struct {
+    const char* what;
+    std::string_view bytes;
+  } cases[] = {
+      {"a continuation byte alone", "\x80"},
+      {"a continuation byte alone", "\xBF"},
+      {"a lead of overlong forms only", "\xC0\x80"},
+      {"a lead of overlong forms only", "\xC1\xBF"},
+      {"a lead above U+10FFFF", "\xF5\x80\x80\x80"},
+      {"a five-byte lead", "\xF8\x88\x80\x80\x80"},
+      {"no lead", "\xFE"},
+      {"no lead", "\xFF"},
+      {"overlong U+0000", "\xE0\x80\x80"},
+      {"overlong U+07FF", "\xE0\x9F\xBF"},
+      {"overlong U+0000", "\xF0\x80\x80\x80"},
+      {"overlong U+FFFF", "\xF0\x8F\xBF\xBF"},
+      {"surrogate U+D800", "\xED\xA0\x80"},
+      {"surrogate U+DBFF", "\xED\xAF\xBF"},
+      {"surrogate U+DC00", "\xED\xB0\x80"},
+      {"surrogate U+DFFF", "\xED\xBF\xBF"},
+      {"U+110000", "\xF4\x90\x80\x80"},
+      {"U+13FFFF", "\xF4\xBF\xBF\xBF"},
+      {"truncated at the end", "\xC3"},
+      {"truncated at the end", "\xE2\x82"},
+      {"truncated at the end", "\xE2"},
+      {"truncated at the end", "\xF0\x9F\x98"},
+      {"truncated at the end", "\xF0\x9F"},
+      {"truncated at the end", "\xF0"},
+      {"cut by an ASCII byte", "\xC3\x41"},
+      {"cut by an ASCII byte", "\xE2\x82\x41"},
+      {"cut by an ASCII byte", "\xF0\x9F\x98\x41"},
+      {"cut by a lead", "\xC3\xC3\xA9"},
+      {"cut by a lead", "\xE2\x82\xE2\x82\xAC"},
+      {"Latin-1 text", "\xE9t\xE9"},
   };
-  for (const std::string_view bytes : cases) {
+  for (const auto& c : cases) {
     char32_t character = 0;
-    EXPECT_EQ(Utf8SequenceAt(bytes, 0, character), 0u) << ::testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(Utf8SequenceAt(c.bytes, 0, character), 0u)
+        << c.what << ": " << ::testing::PrintToString(std::string(c.bytes));
   }
 }
 
 TEST(Utf8SequenceAtTest, ASequenceIsReadWhereItBeginsAndNotPastTheText) {
-  const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "b";
+  // "a", U+00E9, U+20AC, U+1F600, "b"
+  const std::string_view text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x62";
   struct Case {
     std::size_t at;
     std::size_t length;
     char32_t character;
-  } cases[] = {{0, 1, 'a'}, {1, 2, 0xE9}, {2, 0, 0}, {3, 3, 0x20AC}, {4, 0, 0},
-               {6, 4, 0x1F600}, {7, 0, 0}, {10, 1, 'b'}};
+  } cases[] = {{0, 1, 'a'}, {1, 2, 0xE9},    {2, 0, 0}, {3, 3, 0x20AC},
+               {4, 0, 0},   {6, 4, 0x1F600}, {7, 0, 0}, {10, 1, 'b'}};
   for (const Case& c : cases) {
     char32_t character = 0;
     EXPECT_EQ(Utf8SequenceAt(text, c.at, character), c.length) << c.at;

@@ -245,8 +245,15 @@ TEST_F(WriteThroughTheRunTest, AnExistingFileIsLookedForFirstAndLeftAsItIs) {
                                       "Line parse error on line:2" + kExistsDetail +
                                       "# Done ! \r\n");
   EXPECT_EQ(summary.FilesExisting, 2);
-  EXPECT_EQ(store.published, std::vector<std::string>{path});  // never tried again
+  EXPECT_EQ(store.published, std::vector<std::string>{path});
   EXPECT_EQ(store.files, (std::map<std::string, std::string>{{path, kAlice}}));
+  // Whatever stands at the name, the look finds it before anything is written.
+  store.files.clear();
+  store.published.clear();
+  store.existsOnCheck = true;
+  EXPECT_EQ(Run(kEntry), "Line parse error on line:1" + kExistsDetail + "# Done ! \r\n");
+  EXPECT_TRUE(store.published.empty());
+  EXPECT_TRUE(store.files.empty());
 }
 
 TEST_F(WriteThroughTheRunTest, FileCreatedMeanwhileAndFailedCreateAreLoggedWithTheirLine) {

@@ -11,7 +11,7 @@
 #include "app/main_form.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -106,6 +106,6 @@ class TAccessibilityTest : public QObject {
 
 std::unique_ptr<QObject> MakeAccessibilityTest() { return std::make_unique<TAccessibilityTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "accessibility_test.moc"

@@ -16,7 +16,7 @@
 #include "app/open_dialog.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -176,6 +176,6 @@ class TBrowseTest : public QObject {
 
 std::unique_ptr<QObject> MakeBrowseTest() { return std::make_unique<TBrowseTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "browse_test.moc"

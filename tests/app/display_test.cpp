@@ -23,7 +23,7 @@
 #include "platform/config_folder.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -263,13 +263,13 @@ class TDisplayTest : public QObject {
 
 }  // namespace
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 int main(int argc, char** argv) {
-  tollvane::test::EmptySettingsFolder();
+  tollvane::testing::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
-  tollvane::test::TDisplayTest test;
+  tollvane::testing::TDisplayTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

@@ -22,7 +22,7 @@
 #include "tests/app/window_test_support.h"
 #include "tests/support/settings_folder.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -365,7 +365,7 @@ class TFormLayoutTest : public QObject {
     QVERIFY(QDir(config.path()).mkpath("tollvane"));
     WriteFile(config.filePath("tollvane/tollvane.conf"), "[General]\nDefaultKey=R\xE9seau1\n");
     const std::unique_ptr<TForm1> form = [&config] {
-      const testing::TSettingsFolder folder(config.path().toStdString());
+      const TSettingsFolder folder(config.path().toStdString());
       return std::make_unique<TForm1>();
     }();
     QCOMPARE(form->Edit4->text(), QString::fromUtf8("R\xC3\xA9seau1"));
@@ -415,6 +415,6 @@ class TFormLayoutTest : public QObject {
 
 std::unique_ptr<QObject> MakeFormLayoutTest() { return std::make_unique<TFormLayoutTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "form_layout_test.moc"

@@ -7,7 +7,7 @@
 #include "app/log_box.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -59,6 +59,6 @@ class TLogBoxTest : public QObject {
 
 std::unique_ptr<QObject> MakeLogBoxTest() { return std::make_unique<TLogBoxTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "log_box_test.moc"

@@ -5,7 +5,7 @@
 #include "app/run_state.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -66,6 +66,6 @@ class TRunStateTest : public QObject {
 
 std::unique_ptr<QObject> MakeRunStateTest() { return std::make_unique<TRunStateTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "run_state_test.moc"

@@ -23,7 +23,7 @@
 #include "app/main_form.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -273,6 +273,6 @@ class TRunTest : public QObject {
 
 std::unique_ptr<QObject> MakeRunTest() { return std::make_unique<TRunTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "run_test.moc"

@@ -18,7 +18,7 @@
 #include "tests/app/window_test_support.h"
 #include "tests/support/settings_folder.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -35,7 +35,7 @@ class TSettingsBoxTest : public QObject {
     QDir(config.path()).mkpath("tollvane");
     WriteFile(config.filePath("tollvane/tollvane.conf"), text);
     settings = QDir::toNativeSeparators(config.filePath("tollvane/tollvane.conf"));
-    const testing::TSettingsFolder folder(QDir::toNativeSeparators(config.path()).toStdString());
+    const TSettingsFolder folder(QDir::toNativeSeparators(config.path()).toStdString());
     TModalWatch watch;
     std::unique_ptr<TForm1> form;
     box = ExpectErrorBox(watch, [&] { form = std::make_unique<TForm1>(); });
@@ -104,13 +104,13 @@ class TSettingsBoxTest : public QObject {
 
 }  // namespace
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 int main(int argc, char** argv) {
-  tollvane::test::EmptySettingsFolder();
+  tollvane::testing::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
-  tollvane::test::TSettingsBoxTest test;
+  tollvane::testing::TSettingsBoxTest test;
   return QTest::qExec(&test, argc, argv);
 }
 

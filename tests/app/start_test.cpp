@@ -22,7 +22,7 @@
 #include "crypto/exceptions.h"
 #include "tests/app/window_test_support.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 namespace {
 
@@ -432,6 +432,6 @@ class TStartTest : public QObject {
 
 std::unique_ptr<QObject> MakeStartTest() { return std::make_unique<TStartTest>(); }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing
 
 #include "start_test.moc"

@@ -27,14 +27,14 @@ const char* ClassName(const QObject& test) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tollvane::test::EmptySettingsFolder();
+  tollvane::testing::EmptySettingsFolder();
   tollvane::TApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   std::vector<std::unique_ptr<QObject>> tests;
-  for (const auto& make : {tollvane::test::MakeFormLayoutTest, tollvane::test::MakeStartTest,
-                           tollvane::test::MakeBrowseTest, tollvane::test::MakeLogBoxTest,
-                           tollvane::test::MakeRunTest, tollvane::test::MakeRunStateTest,
-                           tollvane::test::MakeAccessibilityTest}) {
+  for (const auto& make : {tollvane::testing::MakeFormLayoutTest, tollvane::testing::MakeStartTest,
+                           tollvane::testing::MakeBrowseTest, tollvane::testing::MakeLogBoxTest,
+                           tollvane::testing::MakeRunTest, tollvane::testing::MakeRunStateTest,
+                           tollvane::testing::MakeAccessibilityTest}) {
     tests.push_back(make());
   }
   if (argc > 1 && std::strcmp(argv[1], "-classes") == 0) {

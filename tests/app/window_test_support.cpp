@@ -10,12 +10,12 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/settings_folder.h"
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 QString EmptySettingsFolder() {
-  static const testing::TScratchDir folder;
-  static const testing::TSettingsFolder settings(testing::Utf8Text(folder.Path()));
-  return QString::fromStdString(testing::Utf8Text(folder.Path()));
+  static const TScratchDir folder;
+  static const TSettingsFolder settings(Utf8Text(folder.Path()));
+  return QString::fromStdString(Utf8Text(folder.Path()));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -82,4 +82,4 @@ TShownBox ExpectErrorBox(TModalWatch& watch, const std::function<void()>& trigge
   return shown;
 }
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing

@@ -22,7 +22,7 @@ namespace tollvane {
 class TForm1;
 }
 
-namespace tollvane::test {
+namespace tollvane::testing {
 
 // An empty scratch folder made the settings folder of the whole program (the
 // platform's variable, tests/support/settings_folder.h) at the first call, so
@@ -104,4 +104,4 @@ std::unique_ptr<QObject> MakeRunTest();
 std::unique_ptr<QObject> MakeRunStateTest();
 std::unique_ptr<QObject> MakeAccessibilityTest();
 
-}  // namespace tollvane::test
+}  // namespace tollvane::testing

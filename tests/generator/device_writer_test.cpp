@@ -1,98 +1,26 @@
 #include "generator/device_writer.h"
 
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "crypto/exceptions.h"
-#include "generator/device_file_name.h"
+#include "generator/generation_run.h"
 #include "tests/generator/fake_store.h"
+#include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
+using testing::kExistsDetail;
 using testing::TFakeStore;
-
-TEST(BuildOutputPathTest, FolderPrefixMacAndExtension) {
-  struct Case {
-    const char* templatePath;
-    const char* prefix;
-    const char* mac;
-    const char* expected;
-  } cases[] = {
-      {"Standardcfg.dat", "", "001122AABBCC", "001122AABBCC.dat"},
-      {"/srv/tftp/std.cfg", "", "001122aabbcc", "/srv/tftp/001122aabbcc.dat"},
-      {"cfg/std.cfg", "cfg", "001122AABBCC", "cfg/cfg001122AABBCC.dat"},
-#ifdef _WIN32
-      {"a\\b\\std.cfg", "", "X", "a\\b\\X.dat"},  // "\" divides folders on Windows
-#else
-      {"a\\b\\std.cfg", "", "X", "X.dat"},  // "\" divides nothing here
-#endif
-      {"/srv/", "p-", "", "/srv/p-.dat"},
-      {"std.cfg", "", "", ".dat"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(BuildOutputPath(c.templatePath, c.prefix, c.mac), c.expected) << c.templatePath;
-  }
-}
-
-TEST(BuildOutputPathTest, OutputFolderTakesThePlaceOfTheTemplatesFolder) {
-  struct Case {
-    const char* outputFolder;
-    const char* prefix;
-    const char* expected;
-  } cases[] = {
-      {"", "", "/srv/tftp/001122AABBCC.dat"},
-      {"/out", "", "/out/001122AABBCC.dat"},
-      {"/out/", "p-", "/out/p-001122AABBCC.dat"},
-      {"out", "p-", "out/p-001122AABBCC.dat"},
-      {"/", "", "/001122AABBCC.dat"},
-#ifdef _WIN32
-      {"C:\\rollout\\missing\\", "", "C:\\rollout\\missing\\001122AABBCC.dat"},
-      {"C:\\rollout", "", "C:\\rollout/001122AABBCC.dat"},
-#else
-      {"out\\", "", "out\\/001122AABBCC.dat"},  // a folder whose name ends in "\"
-#endif
-  };
-  for (const Case& c : cases) {
-    TGenerationSettings settings;
-    settings.TemplatePath = "/srv/tftp/std.cfg";
-    settings.OutputFolder = c.outputFolder;
-    settings.FilePrefix = c.prefix;
-    EXPECT_EQ(BuildOutputPath(settings, "001122AABBCC"), c.expected) << c.outputFolder;
-  }
-}
-
-TEST(BuildOutputPathTest, DeviceFilesStandInTheFolderThePrefixNames) {
-  struct Case {
-    const char* prefix;
-    const char* folder;
-    const char* namePrefix;
-  } cases[] = {
-      {"", "/out/", ""},
-      {"p-", "/out/", "p-"},
-      {"sub/p-", "/out/sub/", "p-"},
-      {"a/b/", "/out/a/b/", ""},
-#ifdef _WIN32
-      {"sub\\p-", "/out/sub\\", "p-"},
-#else
-      {"sub\\p-", "/out/", "sub\\p-"},
-#endif
-  };
-  for (const Case& c : cases) {
-    TGenerationSettings settings;
-    settings.OutputFolder = "/out";
-    settings.FilePrefix = c.prefix;
-    const TDeviceFileFolder where = DeviceFileFolderOf(settings);
-    EXPECT_EQ(where.Folder, c.folder) << c.prefix;
-    EXPECT_EQ(where.NamePrefix, c.namePrefix) << c.prefix;
-    EXPECT_EQ(where.Folder + where.NamePrefix + "001122AABBCC.dat",
-              BuildOutputPath(settings, "001122AABBCC"));
-  }
-}
+using testing::TScratchDir;
 
 TDeviceEntry CommaEntry(bool second) {
   TDeviceEntry e;
@@ -159,125 +87,202 @@ TEST(DeviceTextTest, LongTemplateLinesStayWhole) {
   EXPECT_EQ(Text(CommaEntry(false), longLine + "\n"), longLine + "\r\n" + kAccount1);
 }
 
-// What writing one entry's device file came to.
-struct TDeviceWrite {
-  std::string Path;
-  TWriteOutcome Outcome;
-  std::string Message;  // what was logged for it; empty for none
-};
+const std::string kPath = "/cfg/001122AABBCC.dat";
+const std::string kExists =
+    "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC address in "
+    "the input file !!!\r\n";
 
-// One entry as a run on one thread writes it: a look first, both halves, the
-// log message.
-TDeviceWrite WriteDeviceConfiguration(const TDeviceEntry& entry,
-                                      const TGenerationSettings& settings,
-                                      const TTemplateText& templateText, int lineNumber,
-                                      TGenerationLog& log, TDeviceFileStore& store) {
-  TDeviceWrite write{BuildOutputPath(settings, entry.MacAddress), {wsExists}, {}};
-  if (!store.Exists(write.Path)) {
-    std::string text;
-    std::unique_ptr<TStagedFile> staged;
-    write.Outcome =
-        StageDeviceFile(entry, settings, templateText, write.Path, store, text, staged);
-    if (staged) write.Outcome = NameDeviceFile(*staged, write.Path, settings.Method);
-  }
-  write.Message = WriteOutcomeMessage(write.Outcome, lineNumber, write.Path, settings.Method);
-  if (!write.Message.empty()) log.Append(write.Message);
-  return write;
-}
-
+// The two halves of writing one device file, StageDeviceFile and
+// NameDeviceFile, with a store in memory, and what the run logs of their
+// outcome.
 class WriteDeviceTest : public ::testing::Test {
  protected:
-  TWriteStatus Write(TDeviceEntry entry, TEncryptionMethod method = emNone) {
+  TWriteOutcome Stage(const TDeviceEntry& entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
-    const TDeviceWrite write =
-        WriteDeviceConfiguration(entry, settings, templateText, 7, log, store);
-    last = write.Outcome;
-    EXPECT_EQ(write.Path, "/cfg/" + entry.MacAddress + ".dat");
-    EXPECT_TRUE(log.Text().ends_with(write.Message));
-    return last.Status;
+    staged.reset();
+    return StageDeviceFile(entry, settings, templateText, kPath, store, text, staged);
   }
-  TWriteOutcome last;
+  TWriteOutcome Name(TEncryptionMethod method = emNone) {
+    EXPECT_NE(staged, nullptr);
+    return staged ? NameDeviceFile(*staged, kPath, method) : TWriteOutcome{wsFailed};
+  }
+  static std::string Message(const TWriteOutcome& outcome, TEncryptionMethod method = emNone) {
+    return WriteOutcomeMessage(outcome, 7, kPath, method);
+  }
   TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone, ""};
   TTemplateText templateText;
-  TStringGenerationLog log;
   TFakeStore store;
+  std::string text;
+  std::unique_ptr<TStagedFile> staged;
 };
 
-TEST_F(WriteDeviceTest, WritesTheFileOnce) {
+TEST_F(WriteDeviceTest, NothingIsSeenUntilTheStagedFileIsNamedAndANameIsGivenOnce) {
   templateText.Assign("ph1Realm1Active=1\n");
-  EXPECT_EQ(Write(CommaEntry(false)), wsWritten);
-  EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
-  EXPECT_EQ(log.Text(), "");
-  EXPECT_EQ(Write(CommaEntry(true)), wsExists);
-  EXPECT_EQ(store.files.at("/cfg/001122AABBCC.dat"), "ph1Realm1Active=1\r\n" + kAccount1);
-  EXPECT_EQ(log.Text(),
-            "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
-            "address in the input file !!!\r\n");
+  EXPECT_EQ(Stage(CommaEntry(false)).Status, wsWritten);
+  EXPECT_TRUE(store.files.empty());
+  EXPECT_TRUE(store.published.empty());
+  const TWriteOutcome named = Name();
+  EXPECT_EQ(named.Status, wsWritten);
+  EXPECT_EQ(Message(named), "");
+  EXPECT_EQ(store.files,
+            (std::map<std::string, std::string>{{kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
+  // A second entry of the same MAC address: its file is staged, its name refused.
+  EXPECT_EQ(Stage(CommaEntry(true)).Status, wsWritten);
+  const TWriteOutcome again = Name();
+  EXPECT_EQ(again.Status, wsExists);
+  EXPECT_EQ(Message(again), kExists);
+  EXPECT_EQ(store.files,
+            (std::map<std::string, std::string>{{kPath, "ph1Realm1Active=1\r\n" + kAccount1}}));
 }
 
 TEST_F(WriteDeviceTest, FileCreatedMeanwhileIsReportedAsExisting) {
   store.publishError = EEXIST;
-  EXPECT_EQ(Write(CommaEntry(false)), wsExists);
-  EXPECT_EQ(log.Text(),
-            "Line parse error on line:7 >>> New Configuration File exist, Maybe duplicate MAC "
-            "address in the input file !!!\r\n");
+  ASSERT_EQ(Stage(CommaEntry(false)).Status, wsWritten);
+  const TWriteOutcome named = Name();
+  EXPECT_EQ(named.Status, wsExists);
+  EXPECT_EQ(Message(named), kExists);
+  EXPECT_TRUE(store.files.empty());
 }
 
-TEST_F(WriteDeviceTest, FailedCreateIsLoggedForPlainAndRC4AndRaisedForDESWithItsReason) {
+TEST_F(WriteDeviceTest, FailedCreateIsAnOutcomeForPlainAndRC4AndRaisedForDESWithItsReason) {
   store.publishError = ENOSPC;
-  EXPECT_EQ(Write(BlockEntry()), wsFailed);
-  EXPECT_EQ(last.Error, ENOSPC);
-  EXPECT_EQ(Write(BlockEntry(), emRC4), wsFailed);
-  EXPECT_EQ(last.Error, ENOSPC);
-  const std::string message =
-      "Line parse error on line:7 >>> Cannot create file /cfg/001122AABBCC.dat !!!\r\n";
-  EXPECT_EQ(log.Text(), message + message);
+  for (const TEncryptionMethod method : {emNone, emRC4}) {
+    ASSERT_EQ(Stage(BlockEntry(), method).Status, wsWritten);
+    const TWriteOutcome named = Name(method);
+    EXPECT_EQ(named.Status, wsFailed);
+    EXPECT_EQ(named.Error, ENOSPC);
+    EXPECT_EQ(Message(named, method),
+              "Line parse error on line:7 >>> Cannot create file /cfg/001122AABBCC.dat !!!\r\n");
+  }
+  ASSERT_EQ(Stage(BlockEntry(), emDES).Status, wsWritten);
   try {
-    Write(BlockEntry(), emDES);
+    Name(emDES);
     FAIL() << "no exception";
   } catch (const EFCreateError& e) {
     EXPECT_STREQ(e.what(), "Cannot create file /cfg/001122AABBCC.dat");
     EXPECT_EQ(e.ErrorCode(), ENOSPC);
   }
+  EXPECT_TRUE(store.files.empty());
 }
 
-TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefused) {
-  // DES takes a staged text of up to 20000 bytes, RC4 one of up to 3000.
-  struct Case {
-    TEncryptionMethod method;
-    std::size_t stagedLength;
-    bool written;
-  } cases[] = {
-      {emDES, 20000, true}, {emDES, 20001, false}, {emRC4, 2998, true},
-      {emRC4, 2999, true},  {emRC4, 3000, true},   {emRC4, 3001, false},
-  };
-  for (const Case& c : cases) {
-    const std::size_t header = c.method == emRC4 ? 7 : 0;
-    // One template line of the wanted length (its CR LF included), no key.
-    templateText.Assign(std::string(c.stagedLength - header - 2, 'x') + "\n");
+// DES takes a staged text of up to 20000 bytes, RC4 one of up to 3000.
+struct TLengthCase {
+  TEncryptionMethod method;
+  std::size_t stagedLength;
+  bool written;
+};
+const TLengthCase kLengthCases[] = {
+    {emDES, 20000, true}, {emDES, 20001, false}, {emRC4, 2998, true},
+    {emRC4, 2999, true},  {emRC4, 3000, true},   {emRC4, 3001, false},
+};
+
+// One template line of the staged length (its CR LF included), no key.
+std::string TemplateOfStagedLength(const TLengthCase& c) {
+  const std::size_t header = c.method == emRC4 ? 7 : 0;
+  return std::string(c.stagedLength - header - 2, 'x') + "\n";
+}
+
+std::string TooLongDetail(TEncryptionMethod method) {
+  return method == emDES
+             ? " >>> Configuration too long for DES encryption (max 20000 bytes), file not "
+               "created !!!\r\n"
+             : " >>> Configuration too long for RC4 encryption (max 3000 bytes), file not "
+               "created !!!\r\n";
+}
+
+TEST_F(WriteDeviceTest, TextsTooLongForTheCipherAreRefusedAndNothingIsStaged) {
+  for (const TLengthCase& c : kLengthCases) {
+    SCOPED_TRACE(c.stagedLength);
+    templateText.Assign(TemplateOfStagedLength(c));
     store.files.clear();
-    const std::string before = log.Text();
-    EXPECT_EQ(Write(CommaEntry(false), c.method), c.written ? wsWritten : wsTooLong)
-        << c.stagedLength;
-    EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
-    // check foresees the same outcome.
-    testing::TScratchDir dir;
-    TGenerationSettings checked = settings;
-    checked.TemplatePath = dir.File("std.cfg");
-    TDryRunDeviceFileStore dryRun;
-    TStringGenerationLog dryLog;
-    EXPECT_EQ(WriteDeviceConfiguration(CommaEntry(false), checked, templateText, 7, dryLog, dryRun)
-                  .Outcome.Status,
-              last.Status);
-    if (!c.written) {
-      EXPECT_EQ(last.Limit, c.method == emDES ? 20000u : 3000u);
+    const TWriteOutcome outcome = Stage(CommaEntry(false), c.method);
+    if (c.written) {
+      EXPECT_EQ(outcome.Status, wsWritten);
+      EXPECT_EQ(Name(c.method).Status, wsWritten);
+      EXPECT_EQ(store.files.size(), 1u);
+    } else {
+      EXPECT_EQ(outcome.Status, wsTooLong);
+      EXPECT_EQ(outcome.Limit, c.method == emDES ? 20000u : 3000u);
+      EXPECT_EQ(staged, nullptr);
+      EXPECT_TRUE(store.files.empty());
+      EXPECT_EQ(Message(outcome, c.method), "Line parse error on line:7" + TooLongDetail(c.method));
     }
-    const std::string cipher = c.method == emDES ? "DES" : "RC4";
-    const std::string max = c.method == emDES ? "20000" : "3000";
-    EXPECT_EQ(log.Text().substr(before.size()),
-              c.written ? ""
-                        : "Line parse error on line:7 >>> Configuration too long for " + cipher +
-                              " encryption (max " + max + " bytes), file not created !!!\r\n");
+  }
+}
+
+// The same outcomes as the run meets them: it looks first (an entry whose
+// file exists is not staged at all), stages and names each entry, and logs
+// the outcome with the entry's line.
+class WriteThroughTheRunTest : public ::testing::Test {
+ protected:
+  WriteThroughTheRunTest() { dir.Write("std.cfg", "ph1Realm1Active=1\n"); }
+  std::string Run(std::string_view list, TEncryptionMethod method, TDeviceFileStore& into) {
+    dir.Write("list.txt", list);
+    const TGenerationSettings settings{
+        dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", method, ""};
+    TStringGenerationLog log;
+    summary = GenerateConfigurations(settings, log, into);
+    return log.Text();
+  }
+  std::string Run(std::string_view list, TEncryptionMethod method = emNone) {
+    return Run(list, method, store);
+  }
+  TScratchDir dir;
+  TFakeStore store;
+  TGenerationSummary summary;
+  const std::string path = dir.File("001122AABBCC.dat");
+};
+
+const std::string kEntry = "001122AABBCC,Alice,1001,r1001,pw1\n";
+const std::string kAlice =
+    "ph1Realm1Active=1\r\nph1Realm1DisplayName=Alice\r\nph1Realm1UserName=1001\r\n"
+    "ph1Realm1RegisterName=r1001\r\nph1Realm1RegisterPass=pw1\r\n";
+
+TEST_F(WriteThroughTheRunTest, AnExistingFileIsLookedForFirstAndLeftAsItIs) {
+  EXPECT_EQ(Run(kEntry), "# Done ! \r\n");
+  EXPECT_EQ(store.files, (std::map<std::string, std::string>{{path, kAlice}}));
+  EXPECT_EQ(Run(kEntry + kEntry), "Line parse error on line:1" + kExistsDetail +
+                                      "Line parse error on line:2" + kExistsDetail +
+                                      "# Done ! \r\n");
+  EXPECT_EQ(summary.FilesExisting, 2);
+  EXPECT_EQ(store.published, std::vector<std::string>{path});
+  EXPECT_EQ(store.files, (std::map<std::string, std::string>{{path, kAlice}}));
+  // Whatever stands at the name, the look finds it before anything is written.
+  store.files.clear();
+  store.published.clear();
+  store.existsOnCheck = true;
+  EXPECT_EQ(Run(kEntry), "Line parse error on line:1" + kExistsDetail + "# Done ! \r\n");
+  EXPECT_TRUE(store.published.empty());
+  EXPECT_TRUE(store.files.empty());
+}
+
+TEST_F(WriteThroughTheRunTest, FileCreatedMeanwhileAndFailedCreateAreLoggedWithTheirLine) {
+  store.publishError = EEXIST;
+  EXPECT_EQ(Run(kEntry), "Line parse error on line:1" + kExistsDetail + "# Done ! \r\n");
+  EXPECT_EQ(summary.FilesExisting, 1);
+  store.publishError = ENOSPC;
+  for (const TEncryptionMethod method : {emNone, emRC4}) {
+    EXPECT_EQ(Run(kEntry, method), "Line parse error on line:1 >>> Cannot create file " + path +
+                                       " !!!\r\n# Done ! \r\n");
+    EXPECT_EQ(summary.FilesFailed, 1);
+  }
+  EXPECT_THROW(Run(kEntry, emDES), EFCreateError);
+  EXPECT_TRUE(store.files.empty());
+}
+
+TEST_F(WriteThroughTheRunTest, TextsTooLongForTheCipherAreLoggedAndCheckForeseesThem) {
+  for (const TLengthCase& c : kLengthCases) {
+    SCOPED_TRACE(c.stagedLength);
+    dir.Write("std.cfg", TemplateOfStagedLength(c));
+    const std::string expected =
+        c.written ? "# Done ! \r\n"
+                  : "Line parse error on line:1" + TooLongDetail(c.method) + "# Done ! \r\n";
+    store.files.clear();
+    EXPECT_EQ(Run(kEntry, c.method), expected);
+    EXPECT_EQ(store.files.size(), c.written ? 1u : 0u);
+    EXPECT_EQ(summary.LinesRejected, c.written ? 0 : 1);
+    TDryRunDeviceFileStore dryRun;
+    EXPECT_EQ(Run(kEntry, c.method, dryRun), expected);
   }
 }
 

@@ -51,7 +51,11 @@ bool ShowsProgress(TProgressChoice choice, bool quiet) {
 }
 
 TProgressLine::TProgressLine(bool shown, TProgressWords words)
-    : shown_(shown), words_(words), start_(TClock::now()), pace_(kRedrawInterval) {
+    : shown_(shown),
+      words_(words),
+      start_(TClock::now()),
+      partStart_(start_),
+      pace_(kRedrawInterval) {
   if (shown_) SetPassingLine(this);
 }
 
@@ -68,8 +72,11 @@ std::string TProgressLine::Text(const TProgressWords& words, const TProgressFigu
     text = Grouped(figures.Units) + " " + words.Unit + (figures.Units == 1 ? "" : "s") + " of " +
            words.Input + " read";
   }
-  text += ", " + Grouped(figures.Taken) + " " + (figures.Taken == 1 ? words.TakenOne : words.TakenMany) +
-          ", " + Grouped(figures.Rejected) + " " + words.Rejected;
+  if (words.TakenOne != nullptr) {
+    text += ", " + Grouped(figures.Taken) + " " +
+            (figures.Taken == 1 ? words.TakenOne : words.TakenMany) + ", " +
+            Grouped(figures.Rejected) + " " + words.Rejected;
+  }
   const auto milliseconds =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   if (milliseconds == 0) return text;
@@ -87,7 +94,12 @@ void TProgressLine::Report(const TProgressFigures& figures) {
   if (!shown_ || !atLineStart_) return;
   const TClock::time_point now = TClock::now();
   if (now - start_ < kQuietStart || !pace_.Due(now)) return;
-  Draw(Text(words_, figures, now - start_));
+  Draw(Text(words_, figures, now - partStart_));
+}
+
+void TProgressLine::Restart(TProgressWords words) {
+  words_ = words;
+  partStart_ = TClock::now();
 }
 
 void TProgressLine::Draw(std::string text) {

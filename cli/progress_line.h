@@ -3,7 +3,10 @@
 // longer, such as
 //   "37% of the list read, 1,230 files written, 3 rejected, 850 lines/s, 0:12 left"
 //   "1,234 lines of the list read, 1,230 files written, 3 rejected, 850 lines/s"
-// (the second where the input's size cannot be told: a pipe).
+// (the second where the input's size cannot be told: a pipe), or of the
+// reading alone, as import reads its CSV before it takes its rows:
+//   "52% of the CSV read, 12,000 lines/s, 0:03 left"
+//   "52% of the CSV's rows read, 6,000 rows taken, 2 refused, 40,000 rows/s, 0:01 left"
 //
 // It shows only once the run has lasted a second, and is redrawn at most ten
 // times a second (TProgressPace): a CR, the text, and spaces over what is left
@@ -27,11 +30,11 @@ namespace tollvane::cli {
 
 // What the line says of a run's input and its outcome.
 struct TProgressWords {
-  const char* Input;         // "the list"
-  const char* Unit;          // "line", which the rate counts ("lines/s")
-  const char* TakenOne;      // "file written"
-  const char* TakenMany;     // "files written"
-  const char* Rejected;      // "rejected"
+  const char* Input;                // "the list"
+  const char* Unit;                 // "line", which the rate counts ("lines/s")
+  const char* TakenOne = nullptr;   // "file written"; none: no counts of the outcome
+  const char* TakenMany = nullptr;  // "files written"
+  const char* Rejected = nullptr;   // "rejected"
 };
 
 // How far the run has come.
@@ -63,6 +66,9 @@ class TProgressLine final : public TPassingLine {
 
   // The run has come this far: drawn where it is due.
   void Report(const TProgressFigures& figures);
+  // The run turns to another part of its work, told in `words`: the rate and
+  // the time left count from here (the line stays, if it is shown).
+  void Restart(TProgressWords words);
   // Erased for good: the run is over.
   void End();
 
@@ -79,6 +85,7 @@ class TProgressLine final : public TPassingLine {
   bool shown_;
   TProgressWords words_;
   TClock::time_point start_;
+  TClock::time_point partStart_;  // of the part of the run the words tell
   TProgressPace pace_;
   std::size_t drawn_ = 0;  // the length of the line on the screen; 0: none
   bool atLineStart_ = true;

@@ -61,16 +61,14 @@ void AddAccessOptions(CLI::App& command, TAccessOptions& access, bool deviceFile
 // --progress and --no-progress (cli/progress_line.h), of a command that can
 // run long; `quietOptions`: it has -q and --json, which turn the line off.
 void AddProgressOptions(CLI::App& command, TProgressChoice& choice, bool quietOptions) {
-  CLI::Option* forced = command.add_flag_callback(
+  command.add_flag_callback(
       "--progress", [&choice] { choice = pcForced; },
       quietOptions ? "Show the progress line also where standard error is\n"
                      "no terminal, and with -q or --json"
                    : "Show the progress line also where standard error is\nno terminal");
-  CLI::Option* off = command.add_flag_callback(
-      "--no-progress", [&choice] { choice = pcOff; },
-      "Show no progress line (by default a run of more than\n"
-      "a second shows one where standard error is a terminal)");
-  forced->excludes(off);
+  command.add_flag_callback("--no-progress", [&choice] { choice = pcOff; },
+                            "Show no progress line (by default a run of more than\n"
+                            "a second shows one where standard error is a terminal)");
 }
 
 constexpr const char* kUsageHint = "Try 'tollvane-cli --help' for more information.\n";
@@ -470,6 +468,12 @@ int main(int argc, char** argv) {
       throw TUsageError{"a command is required: generate, check, decrypt, encrypt or import"};
     }
     CheckRequired(required);
+    for (const CLI::App* command : {generateCommand, checkCommand, importCommand}) {
+      if (*command && command->get_option("--progress")->count() > 0 &&
+          command->get_option("--no-progress")->count() > 0) {
+        throw TUsageError{"--progress and --no-progress cannot be given together"};
+      }
+    }
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
     for (const auto& [command, options] : {std::pair{generateCommand, &generate},

@@ -226,7 +226,7 @@ TEST_F(ProgressTest, NowhereElseUnlessForced) {
   const TProcessResult both = Cli(Generate({"--progress", "--no-progress"}));
   EXPECT_EQ(both.status, 64);
   EXPECT_EQ(both.err,
-            "tollvane-cli: --progress excludes --no-progress\n"
+            "tollvane-cli: --progress and --no-progress cannot be given together\n"
             "Try 'tollvane-cli --help' for more information.\n");
 }
 

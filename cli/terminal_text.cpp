@@ -70,9 +70,10 @@ bool SharesPassingLine(std::FILE* stream) {
   if (passingLine == nullptr) return false;
   if (stream == stderr) return true;
   // Asked once: the log may write many times.
-  static const bool shared = stream == stdout && IsTerminal(stdout) && IsTerminal(stderr) &&
-                             tollvane::SameTerminal(stdout, stderr);
-  return stream == stdout && shared;
+  if (stream != stdout) return false;
+  static const bool shared =
+      IsTerminal(stdout) && IsTerminal(stderr) && tollvane::SameTerminal(stdout, stderr);
+  return shared;
 }
 
 void BeforeText(std::FILE* stream) {

@@ -178,6 +178,34 @@ TEST_F(ProgressTest, ShowsTheLineOnATerminalAndLeavesTheLogAsItIs) {
   }
 }
 
+// --update --diff writes a diff to standard output for every file as it is
+// named, and the log goes to standard error: on one terminal the line makes
+// way for both, and the terminal keeps what it keeps without the line.
+TEST_F(ProgressTest, MakesWayForTheDiffAndTheLogOnOneTerminal) {
+  const std::vector<std::string> args = Generate({"--update", "--diff"});
+  std::vector<std::string> withoutLine = args;
+  withoutLine.push_back("--no-progress");
+  TProcessResult plain, shown;
+  {
+    const TSlowFeed feed(list, ListLines());
+    plain = OnTerminal(withoutLine);
+  }
+  RemoveDeviceFiles();
+  {
+    const TSlowFeed feed(list, ListLines());
+    shown = OnTerminal(args);
+  }
+  EXPECT_EQ(shown.status, 1);
+  EXPECT_EQ(plain.status, 1);
+  ASSERT_NE(plain.out.find("+++ " + dir.File("0004F2000028.dat")), std::string::npos) << plain.out;
+  ASSERT_EQ(SplitDraws(plain.out).Texts.size(), 0u);
+  const TDraws draws = SplitDraws(shown.out);
+  EXPECT_EQ(draws.Rest, plain.out);
+  ASSERT_FALSE(draws.Texts.empty()) << shown.out;
+  EXPECT_TRUE(draws.Erased) << shown.out;
+  for (const std::string& text : draws.Texts) EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
+}
+
 // A pipe, a file, -q and --json see no line; --no-progress turns it off on
 // a terminal; --progress forces it into a pipe, with the same redraws.
 TEST_F(ProgressTest, NowhereElseUnlessForced) {

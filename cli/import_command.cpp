@@ -31,8 +31,10 @@ bool ReadCsv(const std::string& input, const std::string& name, std::string& csv
       input == "-" ? OpenStandardInput(error) : OpenRegularFileForReading(input, error);
   if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, name);
   TFileInfo info;
-  const std::uint64_t size =
-      InspectFile(file.Get(), info) == 0 && info.Size > 0 ? static_cast<std::uint64_t>(info.Size) : 0;
+  std::uint64_t size = 0;  // a pipe's cannot be told
+  if (InspectFile(file.Get(), info) == 0 && info.Size > 0) {
+    size = static_cast<std::uint64_t>(info.Size);
+  }
   constexpr std::size_t kChunk = 64 * 1024;
   std::uint64_t lines = 0;
   for (;;) {

@@ -77,14 +77,14 @@ std::string TProgressLine::Text(const TProgressWords& words, const TProgressFigu
             (figures.Taken == 1 ? words.TakenOne : words.TakenMany) + ", " +
             Grouped(figures.Rejected) + " " + words.Rejected;
   }
-  const auto milliseconds =
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  const auto milliseconds = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   if (milliseconds == 0) return text;
   text += ", " + Grouped(figures.Units * 1000 / milliseconds) + " " + words.Unit + "s/s";
   if (figures.Size != 0 && figures.BytesRead > 0 && figures.BytesRead <= figures.Size) {
     const double left = static_cast<double>(figures.Size - figures.BytesRead) *
-                        static_cast<double>(milliseconds) /
-                        static_cast<double>(figures.BytesRead) / 1000.0;
+                        static_cast<double>(milliseconds) / static_cast<double>(figures.BytesRead) /
+                        1000.0;
     text += ", " + Clock(static_cast<std::uint64_t>(left + 0.5)) + " left";
   }
   return text;
@@ -107,7 +107,8 @@ void TProgressLine::Draw(std::string text) {
   if (SharesPassingLine(stdout)) std::fflush(stdout);
   const int columns = IsTerminal(stderr) ? TerminalColumns(stderr) : 0;
   // One column stays free: a line that fills the last one wraps on some terminals.
-  const std::size_t width = columns > 1 ? static_cast<std::size_t>(columns) - 1 : kDefaultColumns - 1;
+  const std::size_t width =
+      columns > 1 ? static_cast<std::size_t>(columns) - 1 : kDefaultColumns - 1;
   if (text.size() > width) text.resize(width);
   const std::size_t length = text.size();
   if (drawn_ > length) text.append(drawn_ - length, ' ');

@@ -116,9 +116,8 @@ class ProgressTest : public TCliTest {
   // generate (or another command's arguments) over the list on the FIFO.
   std::vector<std::string> Generate(std::vector<std::string> more = {},
                                     std::string command = "generate") const {
-    std::vector<std::string> args{command, "--template", dir.File("t.dat"),
-                                  "--maclist", list,        "--method",
-                                  "none"};
+    std::vector<std::string> args{command,    "--template", dir.File("t.dat"), "--maclist", list,
+                                  "--method", "none"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -174,7 +173,8 @@ TEST_F(ProgressTest, ShowsTheLineOnATerminalAndLeavesTheLogAsItIs) {
     EXPECT_EQ(run.err, c.offTerm);
     ASSERT_FALSE(draws.Texts.empty()) << run.out;
     EXPECT_TRUE(draws.Erased) << run.out;
-    for (const std::string& text : draws.Texts) EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
+    for (const std::string& text : draws.Texts)
+      EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
   }
 }
 
@@ -203,7 +203,8 @@ TEST_F(ProgressTest, MakesWayForTheDiffAndTheLogOnOneTerminal) {
   EXPECT_EQ(draws.Rest, plain.out);
   ASSERT_FALSE(draws.Texts.empty()) << shown.out;
   EXPECT_TRUE(draws.Erased) << shown.out;
-  for (const std::string& text : draws.Texts) EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
+  for (const std::string& text : draws.Texts)
+    EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
 }
 
 // A pipe, a file, -q and --json see no line; --no-progress turns it off on
@@ -249,7 +250,8 @@ TEST_F(ProgressTest, NowhereElseUnlessForced) {
     EXPECT_EQ(draws.Rest, "");
     ASSERT_FALSE(draws.Texts.empty()) << forced.err;
     EXPECT_TRUE(draws.Erased) << forced.err;
-    for (const std::string& text : draws.Texts) EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
+    for (const std::string& text : draws.Texts)
+      EXPECT_TRUE(std::regex_match(text, kListLine)) << text;
   }
   const TProcessResult both = Cli(Generate({"--progress", "--no-progress"}));
   EXPECT_EQ(both.status, 64);
@@ -270,8 +272,8 @@ TEST_F(ProgressTest, ImportShowsTheLineWhileItReads) {
       "tollvane-cli: standard input: 1 row refused, left out\n";
   {
     const TSlowFeed feed(list, rows);
-    const TProcessResult run =
-        OnTerminal({"import", "--csv", "-", "--skip-bad-rows", "-o", dir.File("list.txt")}, 3, list);
+    const TProcessResult run = OnTerminal(
+        {"import", "--csv", "-", "--skip-bad-rows", "-o", dir.File("list.txt")}, 3, list);
     EXPECT_EQ(run.status, 1);
     const TDraws draws = SplitDraws(run.out);
     EXPECT_EQ(draws.Rest, refusal);
@@ -281,12 +283,14 @@ TEST_F(ProgressTest, ImportShowsTheLineWhileItReads) {
         "[0-9,]+ lines? of the CSV read(, [0-9,]+ lines/s)?|"
         "[0-9]+% of the CSV's rows read, [0-9,]+ rows? taken, [0-9,]+ refused"
         "(, [0-9,]+ rows/s(, [0-9:]+ left)?)?");
-    for (const std::string& text : draws.Texts) EXPECT_TRUE(std::regex_match(text, kCsvLine)) << text;
+    for (const std::string& text : draws.Texts)
+      EXPECT_TRUE(std::regex_match(text, kCsvLine)) << text;
   }
   {
     const TSlowFeed feed(list, rows);
     const TProcessResult toFile = OnTerminal(
-        {"import", "--csv", "-", "--skip-bad-rows", "--force", "-o", dir.File("list.txt")}, 1, list);
+        {"import", "--csv", "-", "--skip-bad-rows", "--force", "-o", dir.File("list.txt")}, 1,
+        list);
     EXPECT_EQ(toFile.status, 1);
     EXPECT_EQ(toFile.err, refusal);
   }
@@ -302,17 +306,30 @@ TEST(ProgressLineText, SaysHowFarAndHowFast) {
     std::chrono::milliseconds elapsed;
     std::string text;
   } cases[] = {
-      {list, {370, 1000, 1234, 1230, 3}, 1450ms,
+      {list,
+       {370, 1000, 1234, 1230, 3},
+       1450ms,
        "37% of the list read, 1,230 files written, 3 rejected, 851 lines/s, 0:02 left"},
-      {list, {1000, 1000, 2, 1, 1}, 2000ms,
+      {list,
+       {1000, 1000, 2, 1, 1},
+       2000ms,
        "100% of the list read, 1 file written, 1 rejected, 1 lines/s, 0:00 left"},
-      {list, {50, 0, 1, 0, 0}, 1000ms,
+      {list,
+       {50, 0, 1, 0, 0},
+       1000ms,
        "1 line of the list read, 0 files written, 0 rejected, 1 lines/s"},
-      {list, {1, 3600, 2, 0, 0}, 1000ms,
+      {list,
+       {1, 3600, 2, 0, 0},
+       1000ms,
        "0% of the list read, 0 files written, 0 rejected, 2 lines/s, 59:59 left"},
-      {list, {1, 36000, 1, 0, 0}, 1000ms,
+      {list,
+       {1, 36000, 1, 0, 0},
+       1000ms,
        "0% of the list read, 0 files written, 0 rejected, 1 lines/s, 9:59:59 left"},
-      {reading, {5, 0, 1234567, 0, 0}, 1000ms, "1,234,567 lines of the CSV read, 1,234,567 lines/s"},
+      {reading,
+       {5, 0, 1234567, 0, 0},
+       1000ms,
+       "1,234,567 lines of the CSV read, 1,234,567 lines/s"},
       {reading, {5, 0, 0, 0, 0}, 0ms, "0 lines of the CSV read"},
   };
   for (const auto& c : cases) {

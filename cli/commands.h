@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/file_access_options.h"
+#include "cli/progress_line.h"
 #include "generator/generation_run.h"
 
 namespace tollvane::cli {
@@ -25,6 +26,7 @@ struct TGenerateOptions {
   TAccessOptions Access;           // --mode, --group: the device files' bits and group
   bool Diff = false;         // --update: the diff of every file changed on standard output (diff_store.h)
   bool ShowSecrets = false;  // the diff shows passwords as they are
+  TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
 };
 
 // Runs the generation and writes its log to standard output.
@@ -59,6 +61,7 @@ struct TImportOptions {
   bool SkipBadRows = false;  // write the list without the rows refused
   bool NoSync = false;       // Output is not synced to disk before the command ends
   TAccessOptions Access;     // --mode, --group of a new or replaced Output
+  TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
 };
 
 // Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or

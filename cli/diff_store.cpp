@@ -96,7 +96,9 @@ void TDiffingStore::Show(const std::string& path, const std::string* old, std::s
   const std::string shownPath = terminal_ ? EscapeControlBytes(path) : path;
   const std::string diff = UnifiedDiff(before, after, old != nullptr ? shownPath : "/dev/null",
                                        shownPath, !showSecrets_, colour_ ? kColours : TDiffStyle{});
+  BeforeText(out_);
   std::fwrite(diff.data(), 1, diff.size(), out_);
+  AfterText(out_, diff);
 }
 
 }  // namespace tollvane::cli

@@ -111,8 +111,17 @@ struct TEntryRecords {
 // what `records` asks for.
 class TCommandObserver final : public TGenerationObserver {
  public:
-  TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json)
-      : quiet_(quiet), records_(records), json_(json) {}
+  TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json, TProgressLine& progress)
+      : quiet_(quiet), records_(records), json_(json), progress_(progress) {}
+
+  void OnProgress(const TRunProgress& progress) override {
+    progress_.Report({.BytesRead = progress.ListBytesRead,
+                      .Size = progress.ListSize,
+                      .Units = static_cast<std::uint64_t>(progress.LinesRead),
+                      .Taken = static_cast<std::uint64_t>(progress.Counts.FilesWritten +
+                                                          progress.Counts.FilesUpdated),
+                      .Rejected = static_cast<std::uint64_t>(progress.Counts.LinesRejected)});
+  }
 
   // A stop signal (platform/stop_signals.h) ends the run between entries.
   bool StopRequested() override { return TStopSignals::Received() != 0; }
@@ -259,6 +268,7 @@ class TCommandObserver final : public TGenerationObserver {
   bool quiet_;
   TEntryRecords records_;
   TJsonReport* json_;
+  TProgressLine& progress_;
   TMacTable firstSpellings_{kMacAddressBits};  // every MAC address, as first spelled
   std::map<std::uint64_t, TSpellings> repeated_;  // those listed more than once
   // Per MAC address of another form in one case: its entries and spellings.
@@ -448,16 +458,21 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   }
   startJson();
   const std::unique_ptr<TDeviceFileStore> store = StoreFor(options, settings, dryRun);
+  TProgressLine progress(
+      ShowsProgress(options.Progress, options.Quiet || options.Json || options.JsonLines),
+      {"the list", "line", dryRun ? "file to write" : "file written",
+       dryRun ? "files to write" : "files written", "rejected"});
   TCommandObserver observer(options.Quiet,
                             {.Repeats = true,
                              .Changes = options.ListChanges,
                              .Listed = options.Orphans},
-                            json ? &*json : nullptr);
+                            json ? &*json : nullptr, progress);
   TRunResult run;
   {
     const TStopSignals stopSignals;
     run = Run(settings, options.Quiet, target, *store, observer, json ? &*json : nullptr);
   }
+  progress.End();  // before the closing words
   const TGenerationSummary* counted = run.Summary ? &*run.Summary : nullptr;
   const TGenerationSummary* result = run.Failed ? nullptr : counted;
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);

@@ -1,7 +1,9 @@
 // import: a spreadsheet's CSV export to a comma-format MAC list
 // (generator/mac_list_import.h), all or nothing unless told to leave out the
 // rows that the list cannot carry.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/output_file.h"
+#include "cli/progress_line.h"
 #include "crypto/exceptions.h"
 #include "generator/mac_list_import.h"
 #include "platform/file_access.h"
@@ -20,16 +23,34 @@ namespace {
 // The CSV in `input` ("-": standard input), which must otherwise be a regular
 // file (a FIFO is not waited on), of at most kMaxCsvBytes: false when it holds
 // more, of which no more than one byte beyond is read. Throws EStreamError
-// naming it.
-bool ReadCsv(const std::string& input, const std::string& name, std::string& csv) {
+// naming it. `progress` is told how far the reading has come.
+bool ReadCsv(const std::string& input, const std::string& name, std::string& csv,
+             TProgressLine& progress) {
   int error = 0;
   const TFileHandle file =
       input == "-" ? OpenStandardInput(error) : OpenRegularFileForReading(input, error);
   if (error != 0) throw EStreamError(RegularFileErrorText(error), 0, name);
-  error = ReadToEnd(file.Get(), csv, kMaxCsvBytes);
-  if (error == EFBIG) return false;
-  if (error != 0) throw EStreamError(ErrorText(error), error, name);
-  return true;
+  TFileInfo info;
+  std::uint64_t size = 0;  // a pipe's cannot be told
+  if (InspectFile(file.Get(), info) == 0 && info.Size > 0) {
+    size = static_cast<std::uint64_t>(info.Size);
+  }
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::uint64_t lines = 0;
+  for (;;) {
+    // One byte beyond the limit tells "more than the limit" from "exactly it".
+    const std::size_t want = std::min(kChunk, kMaxCsvBytes + 1 - csv.size());
+    const std::size_t old = csv.size();
+    csv.resize(old + want);
+    std::size_t got = 0;
+    error = ReadSome(file.Get(), csv.data() + old, want, got);
+    csv.resize(old + got);
+    if (error != 0) throw EStreamError(ErrorText(error), error, name);
+    if (csv.size() > kMaxCsvBytes) return false;
+    if (got == 0) return true;
+    lines += static_cast<std::uint64_t>(std::count(csv.begin() + old, csv.end(), '\n'));
+    progress.Report({.BytesRead = csv.size(), .Size = size, .Units = lines});
+  }
 }
 
 // "row 7, column C (User name): reason", "row 7: reason", or the reason alone.
@@ -47,7 +68,8 @@ std::string RowsText(std::size_t rows) {
 // Says on standard error what the import finds, as it goes.
 class TImportMessages final : public TImportObserver {
  public:
-  explicit TImportMessages(const std::string& name) : name_(name) {}
+  TImportMessages(const std::string& name, TProgressLine& progress)
+      : name_(name), progress_(progress) {}
   void OnIgnoredColumns(const std::vector<std::string>& ignored) override {
     std::string columns;
     for (const std::string& column : ignored) columns += (columns.empty() ? "" : ", ") + column;
@@ -56,9 +78,17 @@ class TImportMessages final : public TImportObserver {
   void OnRefusal(const TImportRefusal& refusal) override {
     PrintFailure(name_, RefusalText(refusal));
   }
+  void OnProgress(const TImportProgress& progress) override {
+    progress_.Report({.BytesRead = progress.BytesRead,
+                      .Size = progress.Size,
+                      .Units = static_cast<std::uint64_t>(progress.RowsRead),
+                      .Taken = static_cast<std::uint64_t>(progress.RowsTaken),
+                      .Rejected = static_cast<std::uint64_t>(progress.RowsRefused)});
+  }
 
  private:
   const std::string& name_;
+  TProgressLine& progress_;
 };
 
 }  // namespace
@@ -70,9 +100,11 @@ int RunImport(const TImportOptions& options) {
     PrintFailure(options.Output, kOutputExists);
     return kExitWriteFailed;
   }
+  // One line for the reading of the CSV and the taking of its rows.
+  TProgressLine progress(ShowsProgress(options.Progress, false), {"the CSV", "line"});
   std::string csv;
   try {
-    if (!ReadCsv(options.Csv, name, csv)) {
+    if (!ReadCsv(options.Csv, name, csv, progress)) {
       PrintFailure(name, "larger than " + std::to_string(kMaxCsvBytes >> 20) +
                              " MiB, the most a CSV may hold; nothing written");
       return kExitDataError;
@@ -81,8 +113,10 @@ int RunImport(const TImportOptions& options) {
     PrintException(e, name);
     return kExitWriteFailed;
   }
-  TImportMessages messages(name);
+  progress.Restart({"the CSV's rows", "row", "row taken", "rows taken", "refused"});
+  TImportMessages messages(name, progress);
   const TImportResult result = ImportMacList(csv, messages);
+  progress.End();
   if (!result.Usable) return kExitDataError;
   const std::size_t refusedRows = static_cast<std::size_t>(result.RowsRefused);
   if (refusedRows > 0 && !options.SkipBadRows) {

@@ -58,6 +58,19 @@ void AddAccessOptions(CLI::App& command, TAccessOptions& access, bool deviceFile
       ->type_name("NAME|GID");
 }
 
+// --progress and --no-progress (cli/progress_line.h), of a command that can
+// run long; `quietOptions`: it has -q and --json, which turn the line off.
+void AddProgressOptions(CLI::App& command, TProgressChoice& choice, bool quietOptions) {
+  command.add_flag_callback(
+      "--progress", [&choice] { choice = pcForced; },
+      quietOptions ? "Show the progress line also where standard error is\n"
+                     "no terminal, and with -q or --json"
+                   : "Show the progress line also where standard error is\nno terminal");
+  command.add_flag_callback("--no-progress", [&choice] { choice = pcOff; },
+                            "Show no progress line (by default a run of more than\n"
+                            "a second shows one where standard error is a terminal)");
+}
+
 constexpr const char* kUsageHint = "Try 'tollvane-cli --help' for more information.\n";
 
 // The statuses of each command, in its --help.
@@ -185,6 +198,7 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
   command.add_flag("--detailed-exitcodes", options.DetailedExitCodes,
                    "Exit with 3 when device files changed and nothing\nelse was logged");
   AddAccessOptions(command, options.Access, true);
+  AddProgressOptions(command, options.Progress, true);
   command.add_option("-j,--jobs", options.Jobs,
                      "Threads that build and write the device files beside\n"
                      "the one that names them (0: one thread for all;\n"
@@ -427,6 +441,7 @@ int main(int argc, char** argv) {
   importCommand->add_flag("--no-sync", import.NoSync,
                           "Do not wait for the output file to reach the disk");
   AddAccessOptions(*importCommand, import.Access, false);
+  AddProgressOptions(*importCommand, import.Progress, false);
   importCommand->footer(kImportStatuses);
 
   for (CLI::App* command : app.get_subcommands({})) {
@@ -453,6 +468,12 @@ int main(int argc, char** argv) {
       throw TUsageError{"a command is required: generate, check, decrypt, encrypt or import"};
     }
     CheckRequired(required);
+    for (const CLI::App* command : {generateCommand, checkCommand, importCommand}) {
+      if (*command && command->get_option("--progress")->count() > 0 &&
+          command->get_option("--no-progress")->count() > 0) {
+        throw TUsageError{"--progress and --no-progress cannot be given together"};
+      }
+    }
     if (*generateCommand) generate.Settings.Method = MethodOf(generateMethod, false);
     if (*checkCommand) check.Settings.Method = MethodOf(checkMethod, false);
     for (const auto& [command, options] : {std::pair{generateCommand, &generate},

@@ -22,9 +22,11 @@ TStreamGenerationLog::TStreamGenerationLog(std::FILE* out)
 void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
   if (out_ != nullptr) {
+    BeforeText(out_);
     const int error = escape_ ? WriteToTerminal(out_, EscapeControlBytes(text))
                               : WriteBytes(out_, text);
     if (error != 0 && error_ == 0) error_ = error;
+    AfterText(out_, text);
   }
   tail_.append(text.substr(text.size() - std::min<std::size_t>(2, text.size())));
   if (tail_.size() > 2) tail_.erase(0, tail_.size() - 2);

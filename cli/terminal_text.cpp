@@ -58,20 +58,50 @@ bool IsTerminal(std::FILE* stream) {
   return check(stream);
 }
 
+namespace {
+
+TPassingLine* passingLine = nullptr;
+
+}  // namespace
+
+void SetPassingLine(TPassingLine* line) { passingLine = line; }
+
+bool SharesPassingLine(std::FILE* stream) {
+  if (passingLine == nullptr) return false;
+  if (stream == stderr) return true;
+  // Asked once: the log may write many times.
+  if (stream != stdout) return false;
+  static const bool shared =
+      IsTerminal(stdout) && IsTerminal(stderr) && tollvane::SameTerminal(stdout, stderr);
+  return shared;
+}
+
+void BeforeText(std::FILE* stream) {
+  if (SharesPassingLine(stream)) passingLine->MakeWay();
+}
+
+void AfterText(std::FILE* stream, std::string_view text) {
+  if (!text.empty() && SharesPassingLine(stream)) passingLine->TextWritten(text.back() == '\n');
+}
+
 void WriteText(std::FILE* stream, std::string_view text) {
+  BeforeText(stream);
   if (IsTerminal(stream)) {
     tollvane::WriteToTerminal(stream, EscapeControlBytes(text));
   } else {
     std::fwrite(text.data(), 1, text.size(), stream);
   }
+  AfterText(stream, text);
 }
 
 void PrintError(std::string_view message) {
+  BeforeText(stderr);   // erased before the log's last words come out
   std::fflush(stdout);  // what the log said before stays before it on a shared terminal
   WriteText(stderr, "tollvane-cli: " + std::string(message) + "\n");
 }
 
 void PrintWarning(std::string_view message) {
+  BeforeText(stderr);
   std::fflush(stdout);
   WriteText(stderr, "tollvane-cli: warning: " + std::string(message) + "\n");
 }

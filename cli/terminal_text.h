@@ -25,6 +25,31 @@ bool IsTerminal(std::FILE* stream);
 // Writes `text` to `stream`: escaped on a terminal, as it is otherwise.
 void WriteText(std::FILE* stream, std::string_view text);
 
+// A line that stands at the foot of standard error only until other text
+// comes (the progress line of a run, progress_line.h). Every text written to
+// standard error, or to standard output where both are one terminal, is
+// written between the line's MakeWay (which erases it) and TextWritten:
+// WriteText and the functions below do so themselves; a writer of its own
+// (the log, the diff) calls BeforeText and AfterText around each write.
+class TPassingLine {
+ public:
+  virtual void MakeWay() = 0;
+  // The text ended with a line feed: the cursor stands at a line's start.
+  virtual void TextWritten(bool endsLine) = 0;
+
+ protected:
+  ~TPassingLine() = default;
+};
+
+// The passing line of standard error, or nullptr for none. One at a time.
+void SetPassingLine(TPassingLine* line);
+
+// Whether text written to `stream` shows where the passing line stands.
+bool SharesPassingLine(std::FILE* stream);
+
+void BeforeText(std::FILE* stream);
+void AfterText(std::FILE* stream, std::string_view text);
+
 // "tollvane-cli: " message LF on standard error.
 void PrintError(std::string_view message);
 

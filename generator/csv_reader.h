@@ -40,6 +40,8 @@ class TCsvReader {
   explicit TCsvReader(std::string_view text);
 
   char Separator() const { return separator_; }
+  // The bytes of the text that the records returned so far took.
+  std::size_t BytesRead() const { return at_; }
 
   // The next record; false after the last. A quote never closed takes the
   // rest of the text into its value and ends the last record. Of its values

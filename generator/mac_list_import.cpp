@@ -329,6 +329,11 @@ TImportResult ImportMacList(std::string_view csv, TImportObserver& observer) {
       return result;
     }
     if (!IsEmptyRow(record)) ImportRow(record, columns, taken, result, refusals);
+    observer.OnProgress({.BytesRead = reader.BytesRead(),
+                         .Size = csv.size(),
+                         .RowsRead = record.Row - 1,
+                         .RowsTaken = result.Telephones,
+                         .RowsRefused = refusals.Rows()});
   }
   result.Usable = true;
   result.RowsRefused = refusals.Rows();

@@ -55,6 +55,15 @@ struct TImportRefusal {
   std::string Reason;
 };
 
+// How far the import has come through the CSV.
+struct TImportProgress {
+  std::size_t BytesRead = 0;  // of the CSV's text, through the last row dealt with
+  std::size_t Size = 0;       // the CSV's size
+  int RowsRead = 0;           // past the header
+  int RowsTaken = 0;
+  int RowsRefused = 0;
+};
+
 // Told what the import finds, as it goes.
 class TImportObserver {
  public:
@@ -64,6 +73,9 @@ class TImportObserver {
   virtual void OnIgnoredColumns(const std::vector<std::string>& columns) = 0;
   // A refusal, in row order.
   virtual void OnRefusal(const TImportRefusal& refusal) = 0;
+  // After every row past the header: often, so a display lets only a few
+  // through a second (TProgressPace, progress_pace.h).
+  virtual void OnProgress(const TImportProgress& /*progress*/) {}
 };
 
 struct TImportResult {

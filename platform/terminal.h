@@ -16,4 +16,11 @@ bool IsTerminal(std::FILE* stream);
 // go out as they are. 0, or the errno of a write that failed.
 int WriteToTerminal(std::FILE* stream, std::string_view text);
 
+// The columns of the terminal `stream` is, or 0 where it cannot be told.
+int TerminalColumns(std::FILE* stream);
+
+// Whether the terminals `first` and `second` are one (standard output and
+// standard error on the same screen).
+bool SameTerminal(std::FILE* first, std::FILE* second);
+
 }  // namespace tollvane

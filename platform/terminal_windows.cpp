@@ -31,4 +31,16 @@ int WriteToTerminal(std::FILE* stream, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0 : errno;
 }
 
+int TerminalColumns(std::FILE* stream) {
+  const auto console = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (console == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(console, &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// A process has one console: two streams that are consoles both show on it.
+bool SameTerminal(std::FILE* first, std::FILE* second) {
+  return IsTerminal(first) && IsTerminal(second);
+}
+
 }  // namespace tollvane

@@ -18,11 +18,13 @@ namespace tollvane::testing {
 
 // `out` is what the terminal shows. With `streams` 1 or 2 only that stream is
 // on the terminal, and the other goes to the file `offTerminal`: `err` is what
-// it holds. `env` entries are added to the environment.
+// it holds. `env` entries are added to the environment. Standard input reads
+// `input` (a FIFO that the test feeds, say).
 inline TProcessResult RunOnTerminal(const std::string& program,
                                     const std::vector<std::string>& args,
                                     const std::vector<std::string>& env,
-                                    const std::string& offTerminal, int streams = 3) {
+                                    const std::string& offTerminal, int streams = 3,
+                                    const std::string& input = "/dev/null") {
   TProcessResult result;
   int master = -1, terminal = -1;
   termios raw{};
@@ -31,7 +33,7 @@ inline TProcessResult RunOnTerminal(const std::string& program,
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(input.c_str(), O_RDONLY);
     const int file = ::open(offTerminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
     ::dup2(streams & 1 ? terminal : file, 1);

@@ -58,6 +58,10 @@ class TStagedFile {
   virtual ~TStagedFile() = default;
   // Gives the file its name, or says why not, as Publish would have.
   virtual TWriteOutcome Name() = 0;
+  // The system's error number that kept the bytes from being staged (Name
+  // then answers it), 0 if none: EMFILE, say, where staging again once other
+  // staged files are named may succeed.
+  virtual int StageError() const { return 0; }
 };
 
 class TDeviceFileStore {

@@ -68,6 +68,8 @@ class TDeviceFileStore {
  public:
   virtual ~TDeviceFileStore() = default;
   // True when something stands at `path` already (a file, a folder, a link).
+  // Where PublishFindsExisting, it may run on several threads at once, as
+  // Stage does.
   virtual bool Exists(const std::string& path) = 0;
   // Creates `path` holding exactly `bytes`; never replaces what stands there,
   // nor a file published before in this run, whatever Exists said meanwhile.

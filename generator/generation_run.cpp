@@ -52,12 +52,22 @@ constexpr std::size_t kStagingBytes = std::size_t{64} << 20;
 constexpr std::size_t kReservedDescriptors = 16;
 constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
 
-// One worker fewer than the machine has cores: the run's own thread names the
-// files, which keeps a core as busy as a worker does.
+// The workers of a run by default: one fewer than the processors the process
+// may run on (the run's own thread names the files and stages too while it
+// waits), and no more than a run of the method gains from, measured on 2 and
+// on 15 cores: there a plain or RC4 run is as fast with 1 to 14 workers, its
+// pace set by the naming of each file on one thread, and DES, whose
+// encryption costs 4 to 5 times the naming, is from 4 workers on.
+// More workers only cost memory. The files left to open bound them further
+// (StartStaging).
+constexpr unsigned kMostWorkersPlain = 4;
+constexpr unsigned kMostWorkersDES = 8;
+
 unsigned WorkersFor(const TGenerationSettings& settings) {
   if (settings.Workers >= 0) return static_cast<unsigned>(settings.Workers);
   const unsigned cores = UsableProcessors();
-  return cores > 1 ? cores - 1 : 0;
+  const unsigned most = settings.Method == emDES ? kMostWorkersDES : kMostWorkersPlain;
+  return std::min(cores - 1, most);
 }
 
 // The jobs that one open file each leaves room for, beside the run's own.
@@ -110,8 +120,10 @@ class TRun {
   TMacListParser parser_;
   TGenerationSummary summary_;
   // Look before writing: where the store cannot tell an existing file by
-  // itself, and for DES, whose encryption costs more than the look.
+  // itself, on the run's own thread; for DES, whose encryption costs more
+  // than the look, in the stage routine, beside the naming of other files.
   bool lookFirst_ = true;
+  bool lookWhileStaging_ = false;
   std::unique_ptr<TStagingQueue> staging_;
   bool concurrent_ = false;       // jobs are staged while others are on their way
   std::size_t bytesOnTheirWay_ = 0;  // the Bytes of the jobs submitted, not popped
@@ -159,7 +171,8 @@ TOutcomeRow RowOf(TWriteStatus status) {
 // The staging queue of the run: workers stage the device files of the
 // entries, the run names them in list order.
 void TRun::StartStaging() {
-  lookFirst_ = settings_.Method == emDES || !store_.PublishFindsExisting();
+  lookFirst_ = !store_.PublishFindsExisting();
+  lookWhileStaging_ = !lookFirst_ && settings_.Method == emDES;
   unsigned workers = WorkersFor(settings_);
   std::size_t depth = 1;
   if (workers > 0) {
@@ -173,6 +186,10 @@ void TRun::StartStaging() {
 }
 
 void TRun::Stage(TWriteJob& job) {
+  if (lookWhileStaging_ && store_.Exists(job.Path)) {
+    job.Outcome = {wsExists};
+    return;
+  }
   job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Path, store_, job.Text,
                                 job.Staged);
 }

@@ -1,5 +1,6 @@
 #include "generator/staging_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tollvane {
@@ -10,6 +11,9 @@ namespace {
 // between, before it sleeps: about as long as a device file takes to stage,
 // so that while the queue is busy no one sleeps between two jobs.
 constexpr int kTries = 64;
+// Jobs waiting untaken before Submit wakes a worker, at most: well below the
+// depth, so that the workers take them before the run needs them named.
+constexpr std::size_t kWakeBatch = 4;
 
 void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
   try {
@@ -24,7 +28,8 @@ void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
 TStagingQueue::TStagingQueue(unsigned threads, std::size_t depth, TStage stage)
     : stage_(std::move(stage)),
       depth_(depth == 0 ? 1 : depth),
-      slots_(std::make_unique<TSlot[]>(depth_)) {
+      slots_(std::make_unique<TSlot[]>(depth_)),
+      wakeAt_(std::clamp<std::size_t>(depth_ / 4, 1, kWakeBatch)) {
   workers_.reserve(threads);
   searching_.store(threads);
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
@@ -55,7 +60,9 @@ void TStagingQueue::Submit() {
     return;
   }
   submitted_.store(number + 1);
-  WakeWorker();
+  // A sleeping worker is woken only once a few jobs wait for one: a
+  // wake-up costs this thread, which names every file, as much as a name.
+  if (number + 1 - taken_.load() >= wakeAt_) WakeWorker();
 }
 
 TWriteJob& TStagingQueue::Oldest() {

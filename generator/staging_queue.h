@@ -75,8 +75,8 @@ class TStagingQueue {
   // and only then fills the slot again. A thread that finds nothing to do
   // tries again a few times, yielding, before it sleeps on a condition
   // variable, and the other side takes the mutex to wake it only when it
-  // says it sleeps: while the queue is busy a job changes hands without a
-  // system call.
+  // says it sleeps (and the run's thread only once a few jobs wait): while
+  // the queue is busy a job changes hands without a system call.
   struct TSlot {
     TWriteJob job;
     std::atomic<std::size_t> staged{0};  // 1 + the number of the last job staged here
@@ -88,13 +88,15 @@ class TStagingQueue {
   // Stages the claimed job `number` and says so.
   void Stage(std::size_t number);
   // Wakes a sleeping worker if there is one and no worker is awake to take
-  // a job.
+  // a job. Submit calls it once a few jobs wait; a worker that takes a job
+  // while others wait, at once.
   void WakeWorker();
   void Work();
 
   TStage stage_;
   const std::size_t depth_;
   std::unique_ptr<TSlot[]> slots_;
+  const std::size_t wakeAt_;  // untaken jobs at which Submit wakes a worker
   std::size_t popped_ = 0;                 // jobs taken back (the run's thread only)
   alignas(64) std::atomic<std::size_t> submitted_{0};  // jobs handed in (by the run's thread)
   alignas(64) std::atomic<std::size_t> taken_{0};      // jobs claimed by a stager

@@ -2,23 +2,29 @@
 //
 // Makes a 4 KB template (2.5 KB for rc4, whose files hold at most 3000 bytes)
 // and comma lists of N telephones, times `tollvane-cli generate` for each
-// method, synced (the default) and with --no-sync, and beside it six floors,
-// built into this program and run in the same way, each writing files of the
-// same names and sizes into the same kind of folder (and for des and rc4
-// encrypting each file's bytes with OpenSSL first, the peer's cost of the
-// cipher):
+// method, synced (the default) and with --no-sync, and beside it floors of
+// three kinds, built into this program and run in the same way, each writing
+// files of the same names and sizes into the same kind of folder (and for
+// des and rc4 encrypting each file's bytes with OpenSSL first, the peer's
+// cost of the cipher):
 //
-//   excl      one thread: open(O_CREAT | O_EXCL), write, close
-//   atomic    one thread: the path of a file that is complete or absent,
-//             open(O_TMPFILE), write, linkat, close
-//   atomic2   the same on two threads, the list shared out between them
+//   excl        one thread: open(O_CREAT | O_EXCL), write, close
+//   atomic xN   N threads, the list shared out between them, each file by
+//               the path of a file that is complete or absent:
+//               open(O_TMPFILE), write, linkat, close; named in any order
+//   ordered xN  the tool's promise: N threads stage the files unnamed
+//               (open(O_TMPFILE), write), one thread names them in list
+//               order (linkat, close)
 //
-// each without and with one syncfs of the folder's file system at the end
-// ("+sync"). Prints each run's time, its ratio to every floor (below 1:
-// faster than the floor) and its peak memory; then the peak memory of runs
-// over long lists, most of whose lines are rejected.
+// for N = 1, 2, 4, 8 and the processors this process may run on (THREADS
+// replaces that list), each without and with one syncfs of the folder's file
+// system at the end. Prints the core count, each floor's time, and each
+// run's time, peak memory and ratio to the best floor of each kind (below 1:
+// faster than that floor; a synced run against the floors with their
+// syncfs); then the peak memory of runs over long lists, most of whose lines
+// are rejected. `taskset -c 0,1 rollout_bench ...` measures two cores.
 //
-//   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS]
+//   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] [THREADS]
 //
 // COUNTS is a comma-separated list of telephone counts (10000,100000);
 // METHODS one of the methods (none,des,rc4), for a long list in less time.
@@ -26,6 +32,7 @@
 #include <openssl/rc4.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
@@ -33,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -154,48 +162,109 @@ void EncryptLikeThePeer(const std::string& method, std::vector<unsigned char>& b
   }
 }
 
-// One file of the floor `kind` ("excl" or "atomic"); false when it failed.
-bool CreateFloorFile(const std::string& kind, const std::string& folder, const std::string& path,
-                     const std::vector<unsigned char>& bytes) {
+// Creates the file `path` by `kind`: "excl" open(O_CREAT | O_EXCL), write,
+// close; otherwise the atomic path, open(O_TMPFILE) and write, its name then
+// given by NameUnnamed. The descriptor to name, or -1 when it failed (for
+// "excl" 0 on success, the file being closed).
+int StageFloorFile(const std::string& kind, const std::string& folder, const std::string& path,
+                   const std::vector<unsigned char>& bytes) {
   const int fd = kind == "excl" ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)
                                 : open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  if (ok && kind != "excl") {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    ok = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
+  if (fd < 0) return -1;
+  const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (kind == "excl") return close(fd) == 0 && ok ? 0 : -1;
+  if (!ok) close(fd);
+  return ok ? fd : -1;
+}
+
+bool NameUnnamed(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const bool ok = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
   return close(fd) == 0 && ok;
 }
 
-// rollout_bench --floor METHOD KIND SYNC SIZES FOLDER: writes the files that
-// SIZES names ("name size" a line) into FOLDER, by KIND ("excl", "atomic",
-// "atomic2": atomic on two threads), then with SYNC 1 syncs its file system.
-int RunFloor(const std::string& method, const std::string& kind, bool sync,
+// Waits until `slot` holds `value`.
+void WaitFor(std::atomic<unsigned>& slot, unsigned value) {
+  for (int tries = 0; tries < 64; ++tries) {
+    if (slot.load(std::memory_order_acquire) == value) return;
+    std::this_thread::yield();
+  }
+  for (unsigned v; (v = slot.load(std::memory_order_acquire)) != value;) slot.wait(v);
+}
+
+// The ordered floor: `threads` threads build and stage the files without a
+// name, taking them in list order, at most `window` ahead of the naming; the
+// program's own thread names them one by one in list order, as the tool
+// promises. Each slot of the window says by the number of its file (plus 1)
+// that the file is staged, and the naming thread hands the slot on by the
+// number of the file that may take it next. Both wait as the tool's queue
+// does (WaitFor): looking again a few times, yielding in between, then on
+// the slot's futex (C++20 atomic wait), whose notify costs no system call
+// while no one waits.
+bool RunOrderedFloor(const std::string& method, unsigned threads, const std::string& folder,
+                     const std::vector<TFloorFile>& files) {
+  constexpr std::size_t window = 64;
+  std::vector<std::atomic<unsigned>> ready(window), free(window);
+  std::vector<int> fds(window, -1);
+  for (std::size_t s = 0; s < window; ++s) free[s].store(static_cast<unsigned>(s));
+  std::atomic<std::size_t> next{0};
+  const auto stage = [&] {
+    std::vector<unsigned char> buffer;
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      const std::size_t s = i % window;
+      WaitFor(free[s], static_cast<unsigned>(i));
+      buffer.assign(files[i].size, 'x');
+      EncryptLikeThePeer(method, buffer);
+      fds[s] = StageFloorFile("atomic", folder, folder + "/" + files[i].name, buffer);
+      ready[s].store(static_cast<unsigned>(i + 1), std::memory_order_release);
+      ready[s].notify_one();
+    }
+  };
+  std::vector<std::thread> stagers;
+  for (unsigned t = 0; t < threads; ++t) stagers.emplace_back(stage);
+  bool ok = true;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::size_t s = i % window;
+    WaitFor(ready[s], static_cast<unsigned>(i + 1));
+    ok = fds[s] >= 0 && NameUnnamed(fds[s], folder + "/" + files[i].name) && ok;
+    free[s].store(static_cast<unsigned>(i + window), std::memory_order_release);
+    free[s].notify_one();
+  }
+  for (std::thread& t : stagers) t.join();
+  return ok;
+}
+
+// rollout_bench --floor METHOD KIND THREADS SYNC SIZES FOLDER: writes the
+// files that SIZES names ("name size" a line) into FOLDER, by KIND: "excl"
+// (one thread), "atomic" (THREADS threads, the list shared out between them,
+// each naming its own files in any order) or "ordered" (RunOrderedFloor);
+// then with SYNC 1 syncs its file system.
+int RunFloor(const std::string& method, const std::string& kind, unsigned threads, bool sync,
              const std::string& sizesFile, const std::string& folder) {
   std::vector<TFloorFile> files;
   std::ifstream sizes(sizesFile);
   for (TFloorFile f; sizes >> f.name >> f.size;) files.push_back(f);
-  const std::string how = kind == "atomic2" ? "atomic" : kind;
-  const auto work = [&](std::size_t first, std::size_t step) {
-    std::vector<unsigned char> buffer;
-    bool ok = true;
-    for (std::size_t i = first; i < files.size() && ok; i += step) {
-      buffer.assign(files[i].size, 'x');
-      EncryptLikeThePeer(method, buffer);
-      ok = CreateFloorFile(how, folder, folder + "/" + files[i].name, buffer);
-    }
-    return ok;
-  };
   bool ok = true;
-  if (kind == "atomic2") {
-    bool other = true;
-    std::thread second([&] { other = work(1, 2); });
-    ok = work(0, 2);
-    second.join();
-    ok = ok && other;
+  if (kind == "ordered") {
+    ok = RunOrderedFloor(method, threads, folder, files);
   } else {
-    ok = work(0, 1);
+    const unsigned step = kind == "excl" ? 1 : threads;
+    std::vector<char> done(step, 1);
+    const auto work = [&](unsigned first) {
+      std::vector<unsigned char> buffer;
+      for (std::size_t i = first; i < files.size() && done[first]; i += step) {
+        buffer.assign(files[i].size, 'x');
+        EncryptLikeThePeer(method, buffer);
+        const std::string path = folder + "/" + files[i].name;
+        const int fd = StageFloorFile(kind, folder, path, buffer);
+        done[first] = fd >= 0 && (kind == "excl" || NameUnnamed(fd, path));
+      }
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < step; ++t) others.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : others) t.join();
+    ok = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
   }
   if (sync) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -241,17 +310,52 @@ std::vector<long> ParseCounts(const std::string& text) {
   return counts;
 }
 
-const char* const kFloors[] = {"excl", "atomic", "atomic2"};
+// The processors this process may run on (taskset and cgroup cpusets
+// included), as the tool counts them.
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A floor as run: its kind and number of threads; the times of its runs in
+// ms without [0] and with [1] the final syncfs.
+struct TFloor {
+  std::string kind;
+  unsigned threads = 1;
+  std::vector<double> ms[2];
+  std::string Name() const {
+    return kind == "excl" ? kind : kind + "x" + std::to_string(threads);
+  }
+};
+
+const char* const kKinds[] = {"excl", "atomic", "ordered"};
+
+// The fastest floor of `kind` (the median of its runs), with or without sync.
+const TFloor& BestOf(const std::vector<TFloor>& floors, const std::string& kind, int sync) {
+  const TFloor* best = nullptr;
+  for (const TFloor& f : floors) {
+    if (f.kind == kind && (best == nullptr || Median(f.ms[sync]) < Median(best->ms[sync]))) {
+      best = &f;
+    }
+  }
+  return *best;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 7 && std::strcmp(argv[1], "--floor") == 0) {
-    return RunFloor(argv[2], argv[3], std::strcmp(argv[4], "1") == 0, argv[5], argv[6]);
+  if (argc == 8 && std::strcmp(argv[1], "--floor") == 0) {
+    return RunFloor(argv[2], argv[3], static_cast<unsigned>(std::atoi(argv[4])),
+                    std::strcmp(argv[5], "1") == 0, argv[6], argv[7]);
   }
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS]\n");
+                 "usage: rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] "
+                 "[THREADS]\n");
     return 64;
   }
   const std::string cli = fs::absolute(argv[1]).string();
@@ -260,8 +364,13 @@ int main(int argc, char** argv) {
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const long longLines = argc > 4 ? std::atol(argv[4]) : 1000000;
   std::vector<std::string> methods;
-  std::istringstream methodList(argc > 5 ? argv[5] : "none,des,rc4");
+  std::istringstream methodList(argc > 5 && argv[5][0] != '\0' ? argv[5] : "none,des,rc4");
   for (std::string method; std::getline(methodList, method, ',');) methods.push_back(method);
+  const unsigned cores = UsableCores();
+  std::vector<long> threads = ParseCounts(argc > 6 ? argv[6] : "1,2,4,8");
+  if (argc <= 6) threads.push_back(cores);
+  std::sort(threads.begin(), threads.end());
+  threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
 
   char pattern[] = "/tmp/tollvane-bench-XXXXXX";
   const fs::path work = mkdtemp(pattern);
@@ -270,23 +379,23 @@ int main(int argc, char** argv) {
   WriteText(work / "key", std::string(kKey) + "\n");
   utsname system{};
   uname(&system);
-  std::printf("%u cores, %s on %s, Linux %s; median of %d runs\n",
-              std::thread::hardware_concurrency(), FileSystemOf(work).c_str(), work.c_str(),
-              system.release, repeats);
+  std::printf("%u cores, %s on %s, Linux %s; median of %d runs\n", cores,
+              FileSystemOf(work).c_str(), work.c_str(), system.release, repeats);
 
   bool failed = false;
   for (const long phones : counts) {
     WriteText(work / "comma.txt", MakeCommaList(phones));
-    std::printf("\n%ld telephones, 4 KB template (2.5 KB for rc4)\n", phones);
-    std::printf("%-13s %9s %9s", "run", "ms", "peak KiB");
-    for (const char* floor : kFloors) std::printf(" %8s %8s", floor, "+sync");
-    std::printf("\n");
+    std::printf("\n%ld telephones, 4 KB template (2.5 KB for rc4); %u cores\n", phones, cores);
     for (const std::string& method : methods) {
-      // Times in ms: [0] synced, [1] --no-sync; floors [kind][sync].
-      std::vector<double> runs[2], floors[3][2];
+      std::vector<TFloor> floors{{"excl", 1, {}}};
+      for (const char* kind : {"atomic", "ordered"}) {
+        for (const long n : threads) floors.push_back({kind, static_cast<unsigned>(n), {}});
+      }
+      // Times in ms: [0] --no-sync, [1] synced.
+      std::vector<double> runs[2];
       long peak[2] = {0, 0};
       for (int r = 0; r < repeats; ++r) {
-        for (int noSync = 0; noSync < 2; ++noSync) {
+        for (int sync = 0; sync < 2; ++sync) {
           const fs::path out = work / "out";
           fs::remove_all(out);
           fs::create_directory(out);
@@ -296,11 +405,11 @@ int main(int argc, char** argv) {
                                         "--maclist",  (work / "comma.txt").string(),
                                         "--method",   method,
                                         "--key-file", (work / "key").string()};
-          if (noSync == 1) args.push_back("--no-sync");
+          if (sync == 0) args.push_back("--no-sync");
           const TRunResult g = RunTimed(args);
           failed |= g.status != 0;
-          runs[noSync].push_back(g.seconds * 1000);
-          peak[noSync] = std::max(peak[noSync], g.peakKiB);
+          runs[sync].push_back(g.seconds * 1000);
+          peak[sync] = std::max(peak[sync], g.peakKiB);
         }
         // The floors write files of the same names and sizes.
         {
@@ -311,28 +420,36 @@ int main(int argc, char** argv) {
             }
           }
         }
-        for (int kind = 0; kind < 3; ++kind) {
+        for (TFloor& floor : floors) {
           for (int sync = 0; sync < 2; ++sync) {
             const fs::path floorOut = work / "floor";
             fs::remove_all(floorOut);
             fs::create_directory(floorOut);
-            const TRunResult f =
-                RunTimed({self, "--floor", method, kFloors[kind], sync == 1 ? "1" : "0",
-                          (work / "sizes.txt").string(), floorOut.string()});
+            const TRunResult f = RunTimed({self, "--floor", method, floor.kind,
+                                           std::to_string(floor.threads), sync == 1 ? "1" : "0",
+                                           (work / "sizes.txt").string(), floorOut.string()});
             failed |= f.status != 0;
-            floors[kind][sync].push_back(f.seconds * 1000);
+            floor.ms[sync].push_back(f.seconds * 1000);
           }
         }
       }
-      std::printf("%-13s %9s %9s", ("floor " + method).c_str(), "", "");
-      for (auto& floor : floors) std::printf(" %8.0f %8.0f", Median(floor[0]), Median(floor[1]));
-      std::printf("  (ms)\n");
-      for (int noSync = 0; noSync < 2; ++noSync) {
-        const double ms = Median(runs[noSync]);
-        std::printf("%-13s %9.0f %9ld", (method + (noSync ? " no-sync" : " sync")).c_str(), ms,
-                    peak[noSync]);
-        for (auto& floor : floors) {
-          std::printf(" %8.2f %8.2f", ms / Median(floor[0]), ms / Median(floor[1]));
+      std::printf("floors %s (ms, without / with the final syncfs):", method.c_str());
+      for (const TFloor& floor : floors) {
+        std::printf(" %s %.0f/%.0f", floor.Name().c_str(), Median(floor.ms[0]),
+                    Median(floor.ms[1]));
+      }
+      std::printf("\n%-13s %9s %9s", "run", "ms", "peak KiB");
+      for (const char* kind : kKinds) std::printf("  /best %-8s", kind);
+      std::printf("\n");
+      for (int sync = 0; sync < 2; ++sync) {
+        const double ms = Median(runs[sync]);
+        std::printf("%-13s %9.0f %9ld", (method + (sync ? " sync" : " no-sync")).c_str(), ms,
+                    peak[sync]);
+        for (const char* kind : kKinds) {
+          const TFloor& best = BestOf(floors, kind, sync);
+          const std::string name = best.Name();
+          std::printf(" %5.2f (%s)%*s", ms / Median(best.ms[sync]), name.c_str(),
+                      static_cast<int>(std::max<std::size_t>(name.size(), 7) - name.size()), "");
         }
         std::printf("\n");
       }

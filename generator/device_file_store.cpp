@@ -40,6 +40,7 @@ class TUnnamedDeviceFile final : public TStagedFile {
     if (error_ != 0 && error_ != EEXIST && PathExists(path_)) error_ = EEXIST;
     return TWriteOutcome::FromError(error_);
   }
+  int StageError() const override { return error_; }
 
   TUnnamedFile file_;
   int error_ = 0;

@@ -61,12 +61,18 @@ class TStagedFile {
   virtual ~TStagedFile() = default;
   // Gives the file its name, or says why not, as Publish would have.
   virtual TWriteOutcome Name() = 0;
+  // The system's error number that kept the bytes from being staged (Name
+  // then answers it), 0 if none: EMFILE, say, where staging again once other
+  // staged files are named may succeed.
+  virtual int StageError() const { return 0; }
 };
 
 class TDeviceFileStore {
  public:
   virtual ~TDeviceFileStore() = default;
   // True when something stands at `path` already (a file, a folder, a link).
+  // Where PublishFindsExisting, it may run on several threads at once, as
+  // Stage does.
   virtual bool Exists(const std::string& path) = 0;
   // Creates `path` holding exactly `bytes`; never replaces what stands there,
   // nor a file published before in this run, whatever Exists said meanwhile.

@@ -1,5 +1,7 @@
 #include "generator/device_writer.h"
 
+#include <algorithm>
+
 #include "generator/device_file_name.h"
 #include "generator/encryption_step.h"
 #include "generator/text_file.h"
@@ -27,7 +29,38 @@ void AppendAccountLines(std::string& out, const TDeviceEntry& entry) {
   AppendSetting(out, "ph2Realm1RegisterPass=", entry.Account2.RegisterPass);
 }
 
+// The most bytes AppendSetting adds: each LF of `value` becomes CR LF.
+std::size_t SettingBound(std::string_view name, std::string_view value) {
+  return name.size() + 2 * value.size() + 2;
+}
+
+std::size_t AccountBound(const TPhoneAccount& account) {
+  return SettingBound("ph1Realm1DisplayName=", account.DisplayName) +
+         SettingBound("ph1Realm1UserName=", account.UserName) +
+         SettingBound("ph1Realm1RegisterName=", account.RegisterName) +
+         SettingBound("ph1Realm1RegisterPass=", account.RegisterPass);
+}
+
 }  // namespace
+
+std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& templateText,
+                            TEncryptionMethod method) {
+  std::size_t added = 0;
+  if (entry.Format == mfBlock) {
+    for (const std::string& line : entry.ConfigLines) added += SettingBound("", line);
+  } else {
+    std::size_t lines = AccountBound(entry.Account1);
+    if (entry.HasSecondAccount) {
+      lines += std::string_view("ph2Realm1Active=1\r\n").size() + AccountBound(entry.Account2);
+    }
+    added = (templateText.PieceCount() - 1) * lines;
+  }
+  const std::size_t size = MethodRow(method).TextHeader.size() + templateText.Text().size() + added;
+  // Building stops one byte past a cipher's limit; padding adds a block at most.
+  const std::size_t limit = MethodRow(method).TextLimit;
+  constexpr std::size_t kPadding = 16;
+  return (limit == 0 ? size : std::min(size, limit + 1)) + kPadding;
+}
 
 void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
                      TEncryptionMethod method, std::string& out) {

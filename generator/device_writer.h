@@ -29,6 +29,12 @@ namespace tollvane {
 void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
                      TEncryptionMethod method, std::string& out);
 
+// At least as many bytes as BuildDeviceText builds for `entry` (and its
+// encryption takes), found without building it: what a run counts for a text
+// on its way. Every LF of a value counts as the CR LF it becomes.
+std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& templateText,
+                            TEncryptionMethod method);
+
 // Writing an entry's device file in two halves, the first of which may run on
 // a worker thread while other entries are named (generator/staging_queue.h).
 //

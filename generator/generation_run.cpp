@@ -4,8 +4,8 @@
 #include <chrono>
 #include <ctime>
 #include <deque>
+#include <cerrno>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "crypto/exceptions.h"
@@ -15,6 +15,7 @@
 #include "generator/staging_queue.h"
 #include "generator/template_text.h"
 #include "generator/text_file.h"
+#include "platform/run_resources.h"
 
 namespace tollvane {
 
@@ -55,18 +56,55 @@ void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineRea
   store.SetFilePermissions(permissions, group);
 }
 
-// Texts being built at a time, at most: a few per worker, fewer for a huge
-// template, whose texts take this much memory together.
+// Jobs on their way at a time, at most: a few per worker, within a budget of
+// memory, counted by the bytes each job's entry and text may take (twice the
+// text: a store may copy it), and within the files the process may still
+// open, each job holding its staged file open until it is named, less a few
+// for the run's own files (the log, the lists, the file a replacement is
+// compared with, the folders synced). A slot of the queue keeps an entry's
+// and a text's buffers for the next job up to kKeptBytes.
 constexpr std::size_t kJobsPerWorker = 4;
 constexpr std::size_t kStagingBytes = std::size_t{64} << 20;
+constexpr std::size_t kReservedDescriptors = 16;
+constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
 
-// One worker fewer than the machine has cores: the run's own thread names the
-// files, which keeps a core as busy as a worker does.
+// The workers of a run by default: one fewer than the processors the process
+// may run on (the run's own thread names the files and stages too while it
+// waits), and no more than a run of the method gains from, measured on 2 and
+// on 15 cores: there a plain or RC4 run is as fast with 1 to 14 workers, its
+// pace set by the naming of each file on one thread, and DES, whose
+// encryption costs 4 to 5 times the naming, is from 4 workers on.
+// More workers only cost memory. The files left to open bound them further
+// (StartStaging).
+constexpr unsigned kMostWorkersPlain = 4;
+constexpr unsigned kMostWorkersDES = 8;
+
 unsigned WorkersFor(const TGenerationSettings& settings) {
   if (settings.Workers >= 0) return static_cast<unsigned>(settings.Workers);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? cores - 1 : 0;
+  const unsigned cores = UsableProcessors();
+  const unsigned most = settings.Method == emDES ? kMostWorkersDES : kMostWorkersPlain;
+  return std::min(cores - 1, most);
 }
+
+// The jobs that one open file each leaves room for, beside the run's own.
+std::size_t DescriptorRoom() {
+  const std::size_t left = FileDescriptorsLeft();
+  return left > 2 * kReservedDescriptors ? left - kReservedDescriptors : left / 2;
+}
+
+std::size_t EntryBytes(const TDeviceEntry& entry) {
+  std::size_t bytes = sizeof entry + entry.MacAddress.size();
+  for (const TPhoneAccount* account : {&entry.Account1, &entry.Account2}) {
+    bytes += account->DisplayName.size() + account->UserName.size() +
+             account->RegisterName.size() + account->RegisterPass.size();
+  }
+  for (const std::string& line : entry.ConfigLines) bytes += sizeof line + line.size();
+  return bytes;
+}
+
+// Staging that failed for want of a file descriptor, which the files of the
+// other jobs on their way may have taken.
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
 // One run: its inputs, its log, its store, its observer and its totals.
 class TRun {
@@ -94,6 +132,7 @@ class TRun {
   int CompleteThrough(int linesRead) const;
   void RemoveLeftTemporaries();
   void StartStaging();
+  void Stage(TWriteJob& job);
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
   void Count(const TWriteJob& job, std::string_view message, bool endsRun);
@@ -112,12 +151,16 @@ class TRun {
   TMacListParser parser_;
   TGenerationSummary summary_;
   // Look before writing: where the store cannot tell an existing file by
-  // itself, and for DES, whose encryption costs more than the look.
+  // itself, on the run's own thread; for DES, whose encryption costs more
+  // than the look, in the stage routine, beside the naming of other files.
   bool lookFirst_ = true;
+  bool lookWhileStaging_ = false;
   std::unique_ptr<TStagingQueue> staging_;
   timespec start_{};
   std::deque<int> pendingLines_;  // the line of each entry on its way, oldest first
   int linesRead_ = 0;
+  bool concurrent_ = false;       // jobs are staged while others are on their way
+  std::size_t bytesOnTheirWay_ = 0;  // the Bytes of the jobs submitted, not popped
 };
 
 // Logs `message`, counts it in `count` and tells the observer of `event`,
@@ -193,24 +236,49 @@ void TRun::RemoveLeftTemporaries() {
 // The staging queue of the run: workers stage the device files of the
 // entries, the run names them in list order.
 void TRun::StartStaging() {
-  lookFirst_ = settings_.Method == emDES || !store_.PublishFindsExisting();
-  const unsigned workers = WorkersFor(settings_);
-  const std::size_t textSize = std::max<std::size_t>(template_.Text().size(), 1);
-  const std::size_t depth =
-      workers == 0 ? 1 : std::clamp(kStagingBytes / (2 * textSize), std::size_t{1},
-                                    kJobsPerWorker * workers);
-  staging_ = std::make_unique<TStagingQueue>(workers, depth, [this](TWriteJob& job) {
-    job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Path, store_, job.Text,
-                                  job.Staged);
-  });
+  lookFirst_ = !store_.PublishFindsExisting();
+  lookWhileStaging_ = !lookFirst_ && settings_.Method == emDES;
+  unsigned workers = WorkersFor(settings_);
+  std::size_t depth = 1;
+  if (workers > 0) {
+    depth = std::min(kJobsPerWorker * workers, DescriptorRoom());
+    // No more workers than jobs to take, and none where only one job fits.
+    workers = depth > 1 ? static_cast<unsigned>(std::min<std::size_t>(workers, depth)) : 0;
+    depth = std::max<std::size_t>(depth, 1);
+  }
+  concurrent_ = depth > 1;
+  staging_ = std::make_unique<TStagingQueue>(workers, depth, [this](TWriteJob& job) { Stage(job); });
+}
+
+void TRun::Stage(TWriteJob& job) {
+  if (lookWhileStaging_ && store_.Exists(job.Path)) {
+    job.Outcome = {wsExists};
+    return;
+  }
+  job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Path, store_, job.Text,
+                                job.Staged);
 }
 
 void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
-  if (staging_->Full()) NameOldest();
+  const std::size_t textBytes = DeviceTextBound(entry, template_, settings_.Method);
+  const std::size_t bytes = EntryBytes(entry) + 2 * textBytes;
+  while (staging_->Full() ||
+         (!staging_->Empty() && bytesOnTheirWay_ + bytes > kStagingBytes)) {
+    NameOldest();
+  }
   TWriteJob& job = staging_->Next();
   std::swap(job.Entry, entry);
   job.LineNumber = lineNumber;
   job.RepeatsEntry = repeatsEntry;
+  job.Bytes = bytes;
+  // The text's buffer, from this thread's memory, large enough that the
+  // worker that builds the text needs no other: memory freed here goes back
+  // where it came from, not to a pool of each worker's.
+  if (job.Text.capacity() < textBytes) {
+    job.Text.clear();
+    job.Text.reserve(textBytes);
+  }
+  bytesOnTheirWay_ += bytes;
   job.Path = BuildOutputPath(settings_, job.Entry.MacAddress);
   job.Settled = lookFirst_ && store_.Exists(job.Path);
   if (job.Settled) job.Outcome = {wsExists};
@@ -222,6 +290,12 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
 void TRun::NameOldest() {
   TWriteJob& job = staging_->Oldest();
   if (job.Failure) std::rethrow_exception(std::exchange(job.Failure, nullptr));
+  // Out of descriptors beside other jobs: once those before it are named,
+  // it is staged again here, as it would have been on one thread.
+  if (concurrent_ && job.Staged && OutOfDescriptors(job.Staged->StageError())) {
+    job.Staged.reset();
+    Stage(job);
+  }
   if (job.Staged) {
     try {
       job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
@@ -239,6 +313,12 @@ void TRun::NameOldest() {
       WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
   if (!message.empty()) log_.Append(message);
   Count(job, message, false);
+  bytesOnTheirWay_ -= job.Bytes;
+  if (job.Bytes > kKeptBytes) {  // given back (a move from an empty string would keep them)
+    TDeviceEntry entry;
+    std::swap(job.Entry, entry);
+    std::string().swap(job.Text);
+  }
   staging_->Pop();
   pendingLines_.pop_front();
 }

@@ -1,10 +1,19 @@
 #include "generator/staging_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tollvane {
 
 namespace {
+
+// How often a thread without work looks again, yielding its core in
+// between, before it sleeps: about as long as a device file takes to stage,
+// so that while the queue is busy no one sleeps between two jobs.
+constexpr int kTries = 64;
+// Jobs waiting untaken before Submit wakes a worker, at most: well below the
+// depth, so that the workers take them before the run needs them named.
+constexpr std::size_t kWakeBatch = 4;
 
 void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
   try {
@@ -18,9 +27,11 @@ void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
 
 TStagingQueue::TStagingQueue(unsigned threads, std::size_t depth, TStage stage)
     : stage_(std::move(stage)),
-      jobs_(depth == 0 ? 1 : depth),
-      staged_(std::make_unique<bool[]>(jobs_.size())) {
+      depth_(depth == 0 ? 1 : depth),
+      slots_(std::make_unique<TSlot[]>(depth_)),
+      wakeAt_(std::clamp<std::size_t>(depth_ / 4, 1, kWakeBatch)) {
   workers_.reserve(threads);
+  searching_.store(threads);
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -30,73 +41,124 @@ TStagingQueue::~TStagingQueue() {
 }
 
 void TStagingQueue::Stop() {
+  // Every job not taken is claimed here, never to be staged.
+  std::size_t taken = taken_.load();
+  while (taken < Submitted() && !taken_.compare_exchange_weak(taken, Submitted())) {
+  }
   {
-    const std::lock_guard lock(mutex_);
+    const TMutexLock lock(mutex_);
     stopping_ = true;
   }
-  work_.notify_all();
+  work_.NotifyAll();
 }
 
-TWriteJob& TStagingQueue::Next() { return jobs_[submitted_ % jobs_.size()]; }
+TWriteJob& TStagingQueue::Next() { return slots_[Submitted() % depth_].job; }
 
 void TStagingQueue::Submit() {
-  const std::size_t slot = submitted_ % jobs_.size();
-  ++submitted_;
+  const std::size_t number = Submitted();
   if (workers_.empty()) {
-    if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
-    staged_[slot] = true;
+    TSlot& slot = slots_[number % depth_];
+    if (!slot.job.Settled) StageCatching(stage_, slot.job);
+    slot.staged.store(number + 1, std::memory_order_relaxed);
+    submitted_.store(number + 1, std::memory_order_relaxed);
     return;
   }
-  {
-    const std::lock_guard lock(mutex_);
-    handedOver_ = submitted_;
-  }
-  work_.notify_one();
+  submitted_.store(number + 1);
+  // A sleeping worker is woken only once a few jobs wait for one: a
+  // wake-up costs this thread, which names every file, as much as a name.
+  if (number + 1 - taken_.load() >= wakeAt_) WakeWorker();
 }
 
 TWriteJob& TStagingQueue::Oldest() {
-  const std::size_t slot = popped_ % jobs_.size();
-  if (!workers_.empty()) {
-    std::unique_lock lock(mutex_);
+  TSlot& slot = slots_[popped_ % depth_];
+  const std::size_t want = popped_ + 1;
+  int tries = 0;
+  while (slot.staged.load(std::memory_order_acquire) != want) {
     // Rather than wait, the caller stages the jobs no worker has taken yet,
     // the oldest first.
-    while (!staged_[slot]) {
-      if (taken_ < handedOver_) {
-        StageNext(lock);
-      } else {
-        done_.wait(lock);
-      }
+    if (std::size_t number; Take(number)) {
+      Stage(number);
+      tries = 0;
+    } else if (++tries < kTries) {
+      std::this_thread::yield();
+    } else {
+      const TMutexLock lock(mutex_);
+      awaited_.store(want);
+      while (slot.staged.load() != want) done_.Wait(mutex_);
+      awaited_.store(0);
     }
   }
-  return jobs_[slot];
-}
-
-void TStagingQueue::StageNext(std::unique_lock<std::mutex>& lock) {
-  const std::size_t slot = taken_++ % jobs_.size();
-  lock.unlock();
-  if (!jobs_[slot].Settled) StageCatching(stage_, jobs_[slot]);
-  lock.lock();
-  staged_[slot] = true;
+  return slot.job;
 }
 
 void TStagingQueue::Pop() {
-  const std::size_t slot = popped_ % jobs_.size();
-  {
-    const std::lock_guard lock(mutex_);
-    staged_[slot] = false;
-  }
-  jobs_[slot].Staged.reset();
-  jobs_[slot].Failure = nullptr;
+  TWriteJob& job = slots_[popped_ % depth_].job;
+  job.Staged.reset();
+  job.Failure = nullptr;
   ++popped_;
 }
 
-void TStagingQueue::Work() {
-  std::unique_lock lock(mutex_);
+bool TStagingQueue::Take(std::size_t& number) {
+  std::size_t taken = taken_.load(std::memory_order_relaxed);
   for (;;) {
-    work_.wait(lock, [&] { return stopping_ || taken_ < handedOver_; });
-    if (stopping_) return;
-    StageNext(lock);
-    done_.notify_one();
+    if (taken >= submitted_.load()) return false;
+    if (taken_.compare_exchange_weak(taken, taken + 1, std::memory_order_relaxed)) {
+      number = taken;
+      return true;
+    }
+  }
+}
+
+void TStagingQueue::Stage(std::size_t number) {
+  TSlot& slot = slots_[number % depth_];
+  if (!slot.job.Settled) StageCatching(stage_, slot.job);
+  slot.staged.store(number + 1);
+  if (awaited_.load() == number + 1) {
+    const TMutexLock lock(mutex_);
+    done_.NotifyOne();
+  }
+}
+
+void TStagingQueue::WakeWorker() {
+  if (searching_.load() != 0 || sleeping_.load() == 0) return;
+  const TMutexLock lock(mutex_);
+  if (searching_.load() != 0 || sleeping_.load() == 0) return;
+  // The worker woken counts as searching from now on, so that the next job
+  // handed in before it runs wakes no other.
+  sleeping_.fetch_sub(1);
+  searching_.fetch_add(1);
+  ++wakeUps_;
+  work_.NotifyOne();
+}
+
+void TStagingQueue::Work() {
+  for (;;) {
+    // Searching: counted in searching_.
+    std::size_t number = 0;
+    bool found = false;
+    for (int tries = 0; !(found = Take(number)) && tries < kTries; ++tries) {
+      std::this_thread::yield();
+    }
+    if (!found) {
+      const TMutexLock lock(mutex_);
+      sleeping_.fetch_add(1);
+      searching_.fetch_sub(1);
+      // A job handed in meanwhile may have been left to this worker.
+      found = Take(number);
+      if (!found) {
+        while (!stopping_ && wakeUps_ == 0) work_.Wait(mutex_);
+        if (stopping_) return;
+        --wakeUps_;  // WakeWorker counted this worker as searching again
+        continue;
+      }
+      sleeping_.fetch_sub(1);
+    } else {
+      searching_.fetch_sub(1);
+    }
+    // More jobs to take: make sure someone is awake to take them.
+    if (taken_.load() < submitted_.load()) WakeWorker();
+    Stage(number);
+    searching_.fetch_add(1);
   }
 }
 

@@ -17,18 +17,18 @@
 // with the queue.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "generator/device_file_store.h"
 #include "generator/mac_list_parser.h"
+#include "generator/thread_annotations.h"
 
 namespace tollvane {
 
@@ -39,6 +39,7 @@ struct TWriteJob {
   bool RepeatsEntry = false;
   std::string Path;
   bool Settled = false;  // the outcome is known without staging (the file exists)
+  std::size_t Bytes = 0;  // the memory its entry and text may take, for the run's budget
   // Set by the stage routine, or by the run where Settled.
   TWriteOutcome Outcome;
   std::unique_ptr<TStagedFile> Staged;  // waiting for its name
@@ -56,8 +57,8 @@ class TStagingQueue {
   TStagingQueue(const TStagingQueue&) = delete;
   TStagingQueue& operator=(const TStagingQueue&) = delete;
 
-  bool Empty() const { return submitted_ == popped_; }
-  bool Full() const { return submitted_ - popped_ == jobs_.size(); }
+  bool Empty() const { return Submitted() == popped_; }
+  bool Full() const { return Submitted() - popped_ == depth_; }
   // The job to fill in next, with no staged file or failure (Pop clears
   // them). Not when Full.
   TWriteJob& Next();
@@ -70,21 +71,47 @@ class TStagingQueue {
   void Stop();
 
  private:
+  // How the threads meet. A job's number n counts the jobs submitted before
+  // it; it goes in slot n % depth_. The run's thread fills the slot and
+  // publishes it by `submitted_`; a stager (a worker, or the run's thread
+  // while it waits) claims it by moving `taken_` past n, stages it and
+  // publishes that by the slot's `staged` (n + 1); the run's thread pops it
+  // and only then fills the slot again. A thread that finds nothing to do
+  // tries again a few times, yielding, before it sleeps on a condition
+  // variable, and the other side takes the mutex to wake it only when it
+  // says it sleeps (and the run's thread only once a few jobs wait): while
+  // the queue is busy a job changes hands without a system call.
+  struct TSlot {
+    TWriteJob job;
+    std::atomic<std::size_t> staged{0};  // 1 + the number of the last job staged here
+  };
+
+  std::size_t Submitted() const { return submitted_.load(std::memory_order_relaxed); }
+  // Claims the oldest job no one has taken: false when there is none.
+  bool Take(std::size_t& number);
+  // Stages the claimed job `number` and says so.
+  void Stage(std::size_t number);
+  // Wakes a sleeping worker if there is one and no worker is awake to take
+  // a job. Submit calls it once a few jobs wait; a worker that takes a job
+  // while others wait, at once.
+  void WakeWorker();
   void Work();
-  // Takes the next job no one has taken and stages it; `lock` holds mutex_.
-  void StageNext(std::unique_lock<std::mutex>& lock);
 
   TStage stage_;
-  std::vector<TWriteJob> jobs_;          // a ring: job n is jobs_[n % size]
-  std::unique_ptr<bool[]> staged_;       // per slot: its job is staged (guarded by mutex_)
-  std::size_t submitted_ = 0;            // jobs handed in (written by the run's thread only)
-  std::size_t popped_ = 0;               // jobs taken back (the run's thread only)
-  std::size_t taken_ = 0;                // jobs taken by a worker (guarded by mutex_)
-  std::size_t handedOver_ = 0;           // submitted_ as the workers see it (guarded by mutex_)
-  bool stopping_ = false;                // guarded by mutex_
-  std::mutex mutex_;
-  std::condition_variable work_;         // a job to take, or stopping
-  std::condition_variable done_;         // a job staged
+  const std::size_t depth_;
+  std::unique_ptr<TSlot[]> slots_;
+  const std::size_t wakeAt_;  // untaken jobs at which Submit wakes a worker
+  std::size_t popped_ = 0;                 // jobs taken back (the run's thread only)
+  alignas(64) std::atomic<std::size_t> submitted_{0};  // jobs handed in (by the run's thread)
+  alignas(64) std::atomic<std::size_t> taken_{0};      // jobs claimed by a stager
+  alignas(64) std::atomic<unsigned> searching_{0};  // workers awake without a job
+  std::atomic<unsigned> sleeping_{0};      // workers asleep on work_, or about to be
+  std::atomic<std::size_t> awaited_{0};    // 1 + the job the run's thread sleeps for, or 0
+  TMutex mutex_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  unsigned wakeUps_ GUARDED_BY(mutex_) = 0;  // workers woken, not yet up
+  TCondVar work_;  // a job to take, or stopping
+  TCondVar done_;  // the awaited job staged
   std::vector<std::thread> workers_;
 };
 

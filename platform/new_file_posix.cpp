@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -116,9 +117,9 @@ int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
     temp_.clear();
     file_.Close();  // its lock goes once the hidden name is gone
   } else if (file_.IsOpen()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
-    error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                           : errno;
+    char self[32];  // no allocation on the thread that names every file
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_.Get());
+    error = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
     file_.Close();  // named and whole, or dropped: what close might say no longer matters
   }
   if (error != 0) return error;

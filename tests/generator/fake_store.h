@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -16,8 +17,13 @@ namespace tollvane::testing {
 
 class TFakeStore final : public TDeviceFileStore {
  public:
-  bool Exists(const std::string& path) override { return files.contains(path) || existsOnCheck; }
+  // Exists may run on workers beside Publish (where PublishFindsExisting).
+  bool Exists(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    return files.contains(path) || existsOnCheck;
+  }
   TWriteOutcome Publish(const std::string& path, std::string_view bytes) override {
+    const std::lock_guard lock(mutex_);
     if (publishError != 0 && (failingPath.empty() || path == failingPath)) {
       published.push_back(path);
       return TWriteOutcome::FromError(publishError);
@@ -52,6 +58,9 @@ class TFakeStore final : public TDeviceFileStore {
   std::vector<std::string> published;  // the paths Publish() wrote or failed to, in order
   int syncError = 0;           // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then
+
+ private:
+  std::mutex mutex_;  // files and published, while a run is on
 };
 
 }  // namespace tollvane::testing

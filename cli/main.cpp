@@ -202,7 +202,8 @@ void AddGenerateOptions(CLI::App& command, TGenerateOptions& options, std::strin
   command.add_option("-j,--jobs", options.Jobs,
                      "Threads that build and write the device files beside\n"
                      "the one that names them (0: one thread for all;\n"
-                     "default: one fewer than the cores)")
+                     "default: one fewer than the cores, at most 4,\n"
+                     "8 with DES)")
       ->type_name("N");
 }
 

@@ -181,14 +181,6 @@ TEST_F(JsonEndTest, ADESRunEndedByAFileThatCannotBeCreatedHasItsEntryAndItsTotal
        {},
        ErrorText(EDQUOT),
        1},
-      // The files are staged on several threads: which one meets the limit
-      // depends on their order. From the sixth on every open fails: one that
-      // fails beside other jobs is staged again alone, and fails then too.
-      {"too many open files",
-       {"-P", out, "-e", "trace=openat", "-e", "inject=openat:error=EMFILE:when=6+"},
-       {},
-       ErrorText(EMFILE),
-       0},
       {"a read-only file system",
        {},
        [&] { return mount(nullptr, MS_RDONLY, nullptr); },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/messages.h"
 #include "platform/terminal.h"
 
 namespace tollvane::cli {
@@ -17,17 +18,6 @@ constexpr auto kQuietStart = 1s;
 constexpr auto kRedrawInterval = 100ms;
 // The width of the line where the terminal's cannot be told (a pipe).
 constexpr std::size_t kDefaultColumns = 80;
-
-// 2841 as "2,841".
-std::string Grouped(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
 
 // 75 seconds as "1:15", an hour and more as "1:02:03".
 std::string Clock(std::uint64_t seconds) {

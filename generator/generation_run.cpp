@@ -70,12 +70,12 @@ constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
 
 // The workers of a run by default: one fewer than the processors the process
 // may run on (the run's own thread names the files and stages too while it
-// waits), and no more than a run of the method gains from, measured on 2 and
-// on 15 cores: there a plain or RC4 run is as fast with 1 to 14 workers, its
-// pace set by the naming of each file on one thread, and DES, whose
-// encryption costs 4 to 5 times the naming, is from 4 workers on.
-// More workers only cost memory. The files left to open bound them further
-// (StartStaging).
+// waits), and no more than a run of the method gains from, measured: on 2
+// cores one worker was faster than two for every method; on 15 a plain or
+// RC4 run is as fast with 1 to 14 workers, its pace set by the naming of
+// each file on one thread, and DES, whose encryption costs about 4 times the
+// naming, is from 4 workers on. More workers only cost memory. The files
+// left to open bound them further (StartStaging).
 constexpr unsigned kMostWorkersPlain = 4;
 constexpr unsigned kMostWorkersDES = 8;
 

@@ -12,6 +12,7 @@
 
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/test_jobs.h"
 
 namespace tollvane {
 namespace {
@@ -20,10 +21,12 @@ using namespace testing;
 
 class ResourceLimitsTest : public TCliTest {
  protected:
+  // With more workers than most machines have cores, unless the suite is
+  // run with a number of its own (TOLLVANE_TEST_JOBS).
   std::vector<std::string> Generate(const std::string& method) const {
     return {"generate",   "--template", dir.File("out/std.cfg"), "--maclist",
             dir.File("list.txt"), "--method",   method,  "--key-file",
-            dir.File("key"),      "--no-sync"};
+            dir.File("key"),      "--no-sync", "--jobs", std::to_string(TestJobsOr(16))};
   }
 };
 

@@ -10,7 +10,10 @@
 //
 // The writer holds an exclusive advisory lock (flock) on the file from its
 // creation for as long as it keeps the descriptor open, and keeps it open
-// until the file has its final name or is removed: a later run tells a file
+// until the file has its final name or is removed. It is created under the
+// same name ending in ".new" instead, locked, and only then renamed (never
+// over another file), so that a run looking for files left behind never
+// finds one before its lock is taken. A later run tells a file
 // that a killed run left behind from one being written by the lock, which it
 // can take only for the former (platform/left_temporaries.h). Where the file
 // system takes no locks the file is written unlocked, and no run removes it.

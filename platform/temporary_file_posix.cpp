@@ -9,6 +9,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -69,6 +70,17 @@ int LockWhileOpen(int fd) {
   return 0;
 }
 
+// Gives the file at `from` the name `to` unless `to` exists: 0 or errno.
+// Where the file system cannot rename without replacing, a second link and
+// the removal of the first do the same.
+int NameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 }  // namespace
 
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error) {
@@ -80,27 +92,31 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
       path.clear();
       return {};
     }
+    // Created under a name no run ever removes, locked, and only then given
+    // the name a later run looks for: no run can find it unlocked.
     char name[32];
-    std::snprintf(name, sizeof name, ".tollvane-%016llx.tmp",
+    std::snprintf(name, sizeof name, ".tollvane-%016llx.new",
                   static_cast<unsigned long long>(bits));
-    path = folder + name;
-    TFileHandle file(::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+    const std::string creating = folder + name;
+    path = creating.substr(0, creating.size() - 4) + ".tmp";
+    TFileHandle file(::open(creating.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
     if (!file.IsOpen()) {
       error = errno;
       if (error != EEXIST) break;
       continue;
     }
-    // Locked at once. A run that removed it before the lock (it takes the
-    // lock and removes only files older than itself, so hardly ever) leaves
-    // it without a link: then another name.
     const int locked = LockWhileOpen(file.Get());
-    struct stat info;
-    if (locked == 0 && ::fstat(file.Get(), &info) == 0 && info.st_nlink == 0) continue;
     if (locked != 0 && locked != ENOLCK && locked != EOPNOTSUPP && locked != ENOSYS) {
-      ::unlink(path.c_str());
+      ::unlink(creating.c_str());
       error = locked;
       path.clear();
       return {};
+    }
+    if (const int named = NameWithoutReplacing(creating, path)) {
+      ::unlink(creating.c_str());
+      error = named;
+      if (error != EEXIST) break;
+      continue;
     }
     error = 0;
     return file;

@@ -114,7 +114,8 @@ TEST_F(HiddenFilesTest, EachFileIsSyncedBeforeItIsNamedWhereSyncfsReachesNothing
         syncedFiles.insert(from);
         ++synced;
       } else if ((request == "link" || request == "rename") &&
-                 !to.starts_with("/.fuse_hidden")) {  // not the old file, still open
+                 !to.starts_with("/.fuse_hidden") &&  // not the old file, still open
+                 !from.ends_with(".new")) {           // not the hidden file's own name
         EXPECT_TRUE(synced == 0 || syncedFiles.contains(from))
             << "named before it was synced: " << line;
         ++named;

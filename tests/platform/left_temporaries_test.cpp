@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "platform/replace_file.h"
 #include "platform/temporary_file.h"
@@ -47,6 +51,39 @@ TEST(LeftTemporariesTest, AFileIsLeftBehindOnlyOnceItsWriterHasLetGoOfIt) {
   EXPECT_EQ(RemoveFrom(folder), 1);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(RemoveFrom(folder), 0);
+}
+
+// A run that looks while another creates its hidden files never finds one
+// between its creation and its lock.
+TEST(LeftTemporariesTest, AFileJustCreatedIsNeverTakenForOneLeftBehind) {
+  TScratchDir dir;
+  const std::string folder = dir.Path().string() + "/";
+  std::atomic<bool> done{false};
+  std::atomic<int> removed{0};
+  std::thread looker([&] {
+    while (!done.load()) {
+      int now = 0;
+      if (RemoveLeftTemporaries(folder, AnHourFromNow(), now) == 0) removed += now;
+    }
+  });
+  int lost = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string path;
+    int error = 0;
+    TFileHandle writer = CreateTemporaryFile(folder, path, error);
+    ASSERT_TRUE(writer.IsOpen()) << error;
+    struct stat named, opened;
+    if (::stat(path.c_str(), &named) != 0 || ::fstat(writer.Get(), &opened) != 0 ||
+        named.st_ino != opened.st_ino) {
+      ++lost;
+    }
+    ::unlink(path.c_str());
+  }
+  done = true;
+  looker.join();
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(removed.load(), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 0);
 }
 
 // A replacement holds its hidden file until the rename: a run looking at

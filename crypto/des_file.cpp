@@ -92,9 +92,9 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, 
   } else {
     if (inStream.Read(block.data(), 8) < 8) RaiseInvalidFormat();
     EncryptDES(context, block);
-    const int count = DESClosingCount(block);
-    if (count < 0) RaiseInvalidFormat();  // a wrong key or a damaged file
-    outStream.Write(block.data(), static_cast<std::size_t>(count));
+    const int kept = DESClosingCount(block);
+    if (kept < 0) RaiseInvalidFormat();  // a wrong key or a damaged file
+    outStream.Write(block.data(), static_cast<std::size_t>(kept));
   }
 
   if (OnCipherProgress != nullptr) ReportProgress(inStream.Position(), size);

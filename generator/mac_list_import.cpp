@@ -248,8 +248,8 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken
     for (const auto& [field, value] : fields) {
       const int column = columns.Of({account, field});
       if (column >= 0 && value->size() > longest) longest = value->size(), longestColumn = column;
-      const auto fault = std::find_if(faults.begin(), faults.end(), [&](const auto& f) {
-        return f.Account == account && f.Field == field;
+      const auto fault = std::find_if(faults.begin(), faults.end(), [&, named = field](const auto& f) {
+        return f.Account == account && f.Field == named;
       });
       if (fault != faults.end()) {
         refuse(column >= 0 ? columns.Label(column) : "", fault->Reason);

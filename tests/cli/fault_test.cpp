@@ -90,8 +90,8 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
   dir.Write("list.txt", list);
   const auto limit = [] {
     std::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{2048, 2048};
-    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    const rlimit fileSize{2048, 2048};
+    return ::setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
   };
   for (const std::string method : {"none", "rc4", "des"}) {
     SCOPED_TRACE(method);

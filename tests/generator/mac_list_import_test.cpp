@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"Utf16", std::string("\xFF\xFEM\0A\0C\0", 8),
                    "unusable\n!: is UTF-16 text; save the sheet as CSV in UTF-8\n"},
         ImportCase{"HeaderOnly", kHeader, ""}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(MacListImportTest, IgnoredColumnsAreListed) {
   const TImportResult r = ImportMacList("Room;MAC;;Password;Owner\n");

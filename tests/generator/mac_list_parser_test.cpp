@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommaCase{"CommentLine", "  # a comment\n", "skip"},
         CommaCase{"MarkerNotOnLineOne", "$New\n", "skip"},
         CommaCase{"MacidInCommaFormat", "MACID=001122AABBCC\n", "reject[MACID=001122AABBCC\n]"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(MacListParserTest, RejectedMacDoesNotAffectNextLine) {
   TMacListParser parser;
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LineTooLong",
                   CommaEntry(kMac, {std::string((1 << 20) - 12 - 4, 'x'), "", "", "p"}),
                   "0.Line: is longer than a MAC list line may be (1048576 bytes)"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(IsHexMacTest, AcceptsHexDigitsOnly) {
   EXPECT_TRUE(IsHexMac(""));

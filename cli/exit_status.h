@@ -18,6 +18,9 @@ inline constexpr int kExitConfig = 78;   // the settings file cannot be used
 // Stopped by a signal (platform/stop_signals.h): this plus its number, 130 for
 // SIGINT, 143 for SIGTERM, 129 for SIGHUP.
 inline constexpr int kExitSignalBase = 128;
+inline constexpr int kExitHangUp = kExitSignalBase + 1;       // SIGHUP
+inline constexpr int kExitInterrupted = kExitSignalBase + 2;  // SIGINT
+inline constexpr int kExitTerminated = kExitSignalBase + 15;  // SIGTERM
 
 // A usage error found after parsing (a bad key file, say); main turns it into kExitUsage.
 struct TUsageError {

@@ -63,9 +63,10 @@ void AddProgressOptions(CLI::App& command, TProgressChoice& choice, bool quietOp
       quietOptions ? "Show the progress line also where standard error is\n"
                      "no terminal, and with -q or --json"
                    : "Show the progress line also where standard error is\nno terminal");
-  command.add_flag_callback("--no-progress", [&choice] { choice = pcOff; },
-                            "Show no progress line (by default a run of more than\n"
-                            "a second shows one where standard error is a terminal)");
+  command.add_flag_callback(
+      "--no-progress", [&choice] { choice = pcOff; },
+      "Show no progress line (by default a run of more than\n"
+      "a second shows one where standard error is a terminal)");
 }
 
 void CheckProgressOptions(const CLI::App& command) {

@@ -50,9 +50,9 @@ std::string DecryptDeviceFile(const std::string& input, TEncryptionMethod method
 }  // namespace
 
 std::unique_ptr<TCommandLine> AddDecryptOptions(CLI::App& command) {
-  return AddCipherOptions(command, {"Cipher of the file",
-                                    "Encrypted device file ('-': standard\ninput)", true,
-                                    kDecryptStatuses, DecryptDeviceFile});
+  return AddCipherOptions(
+      command, {"Cipher of the file", "Encrypted device file ('-': standard\ninput)", true,
+                kDecryptStatuses, DecryptDeviceFile});
 }
 
 }  // namespace tollvane::cli

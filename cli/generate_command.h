@@ -26,8 +26,8 @@ struct TGenerateOptions {
   bool NoSync = false;             // leave the device files to the system's own write-back
   std::string Jobs;                // -j: the worker threads, as given (Settings.Workers)
   TAccessOptions Access;           // --mode, --group: the device files' bits and group
-  bool Diff = false;         // --update: the diff of every file changed on standard output (diff_store.h)
-  bool ShowSecrets = false;  // the diff shows passwords as they are
+  bool Diff = false;  // --update: the diff of every file changed on standard output (diff_store.h)
+  bool ShowSecrets = false;           // the diff shows passwords as they are
   TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
 };
 

@@ -36,8 +36,7 @@ constexpr TExitStatus kGenerateStatuses[] = {
 
 constexpr TExitStatus kCheckStatuses[] = {
     {kExitClean, "the run would log nothing but \"# Done ! \""},
-    {kExitMessages,
-     "the run would log messages about its input: rejected lines, existing files"},
+    {kExitMessages, "the run would log messages about its input: rejected lines, existing files"},
     {kExitFailed,
      "the run could not do its job: the template or the MAC list could not be\n"
      "read, the --output-dir does not exist, a bad MAC address in a block list\n"
@@ -88,8 +87,9 @@ class TGenerateCommandLine final : public TCommandLine {
         {{"--key-file", &options_.KeyFile}, {"--maclist", &options_.Settings.MacListPath}},
         &options_.Settings.TemplatePath);
     if (options_.Diff && (options_.Json || options_.JsonLines)) {
-      throw TUsageError{"--diff and --json cannot be given together: both print on standard "
-                        "output"};
+      throw TUsageError{
+          "--diff and --json cannot be given together: both print on standard "
+          "output"};
     }
     if (options_.LogFile == "-") {
       throw TUsageError{"--log cannot be '-': without --json the log goes to standard output"};
@@ -113,8 +113,9 @@ class TGenerateCommandLine final : public TCommandLine {
 TGenerateCommandLine::TGenerateCommandLine(CLI::App& command, bool isCheck)
     : command_(command), isCheck_(isCheck) {
   TGenerationSettings& settings = options_.Settings;
-  template_ = command.add_option("--template", settings.TemplatePath, "Standard configuration file")
-                  ->type_name("FILE");
+  template_ =
+      command.add_option("--template", settings.TemplatePath, "Standard configuration file")
+          ->type_name("FILE");
   macList_ =
       command.add_option("--maclist", settings.MacListPath, "MAC list file ('-': standard input)")
           ->type_name("FILE");
@@ -146,7 +147,8 @@ TGenerateCommandLine::TGenerateCommandLine(CLI::App& command, bool isCheck)
                     "With --update: print the diff of each file changed,\npasswords masked; "
                     "the log goes to standard error")
           ->needs(update);
-  command.add_flag("--show-secrets", options_.ShowSecrets, "With --diff: do not mask the passwords")
+  command
+      .add_flag("--show-secrets", options_.ShowSecrets, "With --diff: do not mask the passwords")
       ->needs(diff);
   command
       .add_option("--log", options_.LogFile,

@@ -36,12 +36,12 @@ constexpr TExitStatus kImportStatuses[] = {
 };
 
 struct TImportOptions {
-  std::string Csv;           // "-": standard input
-  std::string Output;        // empty: standard output
-  bool Force = false;        // write over an existing Output
-  bool SkipBadRows = false;  // write the list without the rows refused
-  bool NoSync = false;       // Output is not synced to disk before the command ends
-  TAccessOptions Access;     // --mode, --group of a new or replaced Output
+  std::string Csv;                    // "-": standard input
+  std::string Output;                 // empty: standard output
+  bool Force = false;                 // write over an existing Output
+  bool SkipBadRows = false;           // write the list without the rows refused
+  bool NoSync = false;                // Output is not synced to disk before the command ends
+  TAccessOptions Access;              // --mode, --group of a new or replaced Output
   TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
 };
 

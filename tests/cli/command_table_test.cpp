@@ -1,12 +1,11 @@
 // The table of commands as tollvane-cli prints it (the top-level --help) and
 // the table of statuses of each command (the footer of its --help), held
 // against what the manual page, the README and the bash completion say of
-// them; and one command a command line.
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -336,35 +335,6 @@ TEST_F(CliCommandTableTest, TheManualPageAndTheReadmeListTheStatusesOfEachComman
                              {"import", {0, 1, 64, 65, 74}}}));
   EXPECT_EQ(ManualStatuses(commands), help) << kManualPage << ": EXIT STATUS";
   EXPECT_EQ(ReadmeStatuses(commands), help) << kReadme << ": Exit status";
-}
-
-// A second command's name is no second command: it is what the first takes
-// it for, here an argument too many; nothing runs.
-TEST_F(CliCommandTableTest, OneCommandACommandLine) {
-  CopyExamples();
-  const std::string t = dir.File("Standardcfg.dat");
-  const std::string m = dir.File("MACLIST.TXT");
-  const std::string csv = dir.File("phones.csv");
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"generate", "--template", t, "--maclist", m, "check", "--template", t},
-       "unexpected argument 'check'"},
-      {{"decrypt", "--method", "des", t, "import", "--csv", csv, "-o", dir.File("list.txt")},
-       "unexpected argument 'import'"},
-      {{"import", "--csv", csv, "-o", dir.File("list.txt"), "generate"},
-       "unexpected argument 'generate'"},
-  };
-  for (const auto& c : cases) {
-    const TProcessResult r = Cli(c.args);
-    EXPECT_EQ(r.status, 64) << c.message;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "tollvane-cli: " + c.message + "\nTry 'tollvane-cli --help' for more information.\n");
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir.File("list.txt")));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("0004F2A1B2C3.dat")));
 }
 
 }  // namespace

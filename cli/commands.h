@@ -6,10 +6,11 @@
 //
 // A new subcommand is a file of its own with an Add...Options function
 // declared here, and one row in main's table; its section in the manual page
-// and the README and its words in the completion follow, as the tests of the
-// documentation demand.
+// and the README and its words in the completion follow, as
+// tests/cli/command_table_test.cpp demands.
 //
-// main parses the command line, then asks the command chosen:
+// main parses the command line, which names one command at most (a second
+// command's name is an argument of the first), then asks the command chosen:
 //   1. CheckOptions: what the parser cannot check (a required option, the form
 //      of a value); a TUsageError is said with the usage hint, status 64.
 //   2. Run: the command itself, its exit status; a TUsageError found on the way

@@ -30,7 +30,9 @@ std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    lines.push_back(text.substr(at, end - at));
+    std::string line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.pop_back();  // a checkout or a help with CR LF
+    lines.push_back(line);
     at = end + 1;
   }
   return lines;

@@ -1,71 +1,60 @@
-// The subcommands of tollvane-cli, each returning its exit status.
+// The subcommands of tollvane-cli. main.cpp holds their table, one row a
+// command: its name, its summary for the top-level help, and the function
+// that adds its options to the parser. Each command's file owns the rest:
+// its options, their help, its exit statuses (the footer of its --help) and
+// its run.
+//
+// A new subcommand is a file of its own with an Add...Options function
+// declared here, and one row in main's table; its section in the manual page
+// and the README and its words in the completion follow, as
+// tests/cli/command_table_test.cpp demands.
+//
+// main parses the command line, which names one command at most (a second
+// command's name is an argument of the first), then asks the command chosen:
+//   1. CheckOptions: what the parser cannot check (a required option, the form
+//      of a value); a TUsageError is said with the usage hint, status 64.
+//   2. Run: the command itself, its exit status; a TUsageError found on the way
+//      (two readers of standard input, say) is said without the hint, status
+//      64, and a TConfigError with status 78.
 #pragma once
 
-#include <string>
+#include <memory>
+#include <string_view>
 
-#include "cli/file_access_options.h"
-#include "cli/progress_line.h"
-#include "generator/generation_run.h"
+namespace CLI {
+class App;
+}
 
 namespace tollvane::cli {
 
-struct TGenerateOptions {
-  TGenerationSettings Settings;  // KeyText filled from KeyFile
-  std::string KeyFile;
-  bool Quiet = false;        // only problems, on standard error
-  bool Summary = false;      // a closing count on standard error
-  bool Update = false;       // replace device files whose bytes differ, leave equal ones
-  bool ListChanges = false;  // check --update: the device files to be replaced, after the summary
-  bool Orphans = false;      // check --update: the device files that the list does not name
-  bool Json = false;         // standard output carries the JSON result (json_report.h), not the log
-  bool JsonLines = false;    // the same as one line per entry and a closing line
-  std::string LogFile;       // the log goes here (cli/log_target.h) instead of standard output
-  bool DetailedExitCodes = false;  // kExitChanged when files changed and nothing else was said
-  bool NoSync = false;             // leave the device files to the system's own write-back
-  std::string Jobs;                // -j: the worker threads, as given (Settings.Workers)
-  TAccessOptions Access;           // --mode, --group: the device files' bits and group
-  bool Diff = false;         // --update: the diff of every file changed on standard output (diff_store.h)
-  bool ShowSecrets = false;  // the diff shows passwords as they are
-  TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
+// A command line of one command, its options bound to the parser.
+class TCommandLine {
+ public:
+  virtual ~TCommandLine() = default;
+  // Throws TUsageError (cli/exit_status.h) for what the parser could not see.
+  virtual void CheckOptions() = 0;
+  // Runs the command: its exit status.
+  virtual int Run() = 0;
 };
 
-// Runs the generation and writes its log to standard output.
-int RunGenerate(const TGenerateOptions& options);
+// Adds a command's options, help and statuses to `command`, a subcommand of
+// the parser; what it returns takes the values parsed.
+using TAddOptions = std::unique_ptr<TCommandLine> (*)(CLI::App& command);
 
-// The same run without writing anything: the very log, then a summary with
-// the MAC addresses that occur more than once (and, updating, the files to be
-// replaced and the files outside the list, when asked for).
-int RunCheck(const TGenerateOptions& options);
-
-struct TDecryptOptions {
-  TEncryptionMethod Method = emDES;
-  std::string KeyFile;
-  std::string Input;
-  std::string Output;  // empty: standard output
-  bool Force = false;  // write over an existing OUTPUT
-  bool NoSync = false;  // OUTPUT is not synced to disk before the command ends
-  TAccessOptions Access;  // --mode, --group of a new or replaced OUTPUT
+// A row of main's table.
+struct TCommand {
+  std::string_view Name;
+  std::string_view Summary;  // one line of the top-level --help
+  TAddOptions AddOptions;
 };
 
-// Turns one encrypted device file back into its plain bytes.
-int RunDecrypt(const TDecryptOptions& options);
-
-// Turns one plain device file (as generate --method none writes it) into the
-// device file of a cipher: the very bytes generate writes for that entry.
-int RunEncrypt(const TDecryptOptions& options);
-
-struct TImportOptions {
-  std::string Csv;           // "-": standard input
-  std::string Output;        // empty: standard output
-  bool Force = false;        // write over an existing Output
-  bool SkipBadRows = false;  // write the list without the rows refused
-  bool NoSync = false;       // Output is not synced to disk before the command ends
-  TAccessOptions Access;     // --mode, --group of a new or replaced Output
-  TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
-};
-
-// Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or
-// nothing when a row is refused (unless SkipBadRows).
-int RunImport(const TImportOptions& options);
+// generate and check (cli/generate_options.cpp).
+std::unique_ptr<TCommandLine> AddGenerateOptions(CLI::App& command);
+std::unique_ptr<TCommandLine> AddCheckOptions(CLI::App& command);
+// decrypt (cli/decrypt_command.cpp) and encrypt (cli/encrypt_command.cpp).
+std::unique_ptr<TCommandLine> AddDecryptOptions(CLI::App& command);
+std::unique_ptr<TCommandLine> AddEncryptOptions(CLI::App& command);
+// import (cli/import_command.cpp).
+std::unique_ptr<TCommandLine> AddImportOptions(CLI::App& command);
 
 }  // namespace tollvane::cli

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "cli/commands.h"
 #include "cli/diff_store.h"
 #include "cli/exit_status.h"
+#include "cli/generate_command.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
 #include "cli/log_target.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_options.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/messages.h"
@@ -19,6 +20,30 @@
 namespace tollvane::cli {
 
 namespace {
+
+constexpr TExitStatus kImportStatuses[] = {
+    {kExitClean, "the MAC list was written"},
+    {kExitMessages, "with --skip-bad-rows: the list was written without the rows refused"},
+    {kExitUsage, "a usage error"},
+    {kExitDataError,
+     "the CSV cannot be taken as it stands: rows were refused (standard error\n"
+     "names each row and column), it has no header naming a MAC address and a\n"
+     "password column, a quote is never closed, or it is larger than 16 MiB;\n"
+     "nothing was written"},
+    {kExitWriteFailed,
+     "the CSV could not be read, or the list not written (it exists and\n"
+     "--force is not given, or the system's reason)"},
+};
+
+struct TImportOptions {
+  std::string Csv;                    // "-": standard input
+  std::string Output;                 // empty: standard output
+  bool Force = false;                 // write over an existing Output
+  bool SkipBadRows = false;           // write the list without the rows refused
+  bool NoSync = false;                // Output is not synced to disk before the command ends
+  TAccessOptions Access;              // --mode, --group of a new or replaced Output
+  TProgressChoice Progress = pcAuto;  // the progress line on standard error (progress_line.h)
+};
 
 // The CSV in `input` ("-": standard input), which must otherwise be a regular
 // file (a FIFO is not waited on), of at most kMaxCsvBytes: false when it holds
@@ -91,8 +116,8 @@ class TImportMessages final : public TImportObserver {
   TProgressLine& progress_;
 };
 
-}  // namespace
-
+// Turns a spreadsheet's CSV export into a comma-format MAC list: all of it, or
+// nothing when a row is refused (unless SkipBadRows).
 int RunImport(const TImportOptions& options) {
   const std::string name = options.Csv == "-" ? "standard input" : options.Csv;
   const TGivenAccess access = CheckedAccess(options.Access);
@@ -133,6 +158,49 @@ int RunImport(const TImportOptions& options) {
     return kExitWriteFailed;
   }
   return refusedRows == 0 ? kExitClean : kExitMessages;
+}
+
+class TImportCommandLine final : public TCommandLine {
+ public:
+  explicit TImportCommandLine(CLI::App& command) : command_(command) {
+    csv_ = command
+               .add_option("--csv", options_.Csv,
+                           "The CSV, with a header row naming the columns\n('-': standard input)")
+               ->type_name("FILE");
+    command
+        .add_option("-o,--output", options_.Output,
+                    "Write the MAC list here ('-' or none: standard\noutput)")
+        ->type_name("FILE");
+    command.add_flag("--force", options_.Force, "Replace the output file if it exists");
+    command.add_flag("--skip-bad-rows", options_.SkipBadRows,
+                     "Write the list without the rows refused (else\nnothing is written)");
+    command.add_flag("--no-sync", options_.NoSync,
+                     "Do not wait for the output file to reach the disk");
+    AddAccessOptions(command, options_.Access, false);
+    AddProgressOptions(command, options_.Progress, false);
+    command.footer(StatusFooter("Exit status:", kImportStatuses));
+  }
+
+  void CheckOptions() override {
+    CheckRequired(command_, {csv_});
+    CheckProgressOptions(command_);
+  }
+
+  int Run() override {
+    if (options_.Output == "-") options_.Output.clear();
+    return RunImport(options_);
+  }
+
+ private:
+  CLI::App& command_;
+  TImportOptions options_;
+  CLI::Option* csv_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TCommandLine> AddImportOptions(CLI::App& command) {
+  return std::make_unique<TImportCommandLine>(command);
 }
 
 }  // namespace tollvane::cli

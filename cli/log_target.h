@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/commands.h"
+#include "cli/generate_command.h"
 #include "platform/log_file.h"
 
 namespace tollvane::cli {

@@ -278,6 +278,12 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"check", "--template", t, "--maclist", m, "--method", "aes"},
        "--method: unknown method 'aes' (des, rc4, none)"},
       {{"decrypt", "--method", "none", t}, "--method: unknown method 'none' (des, rc4)"},
+      // One command a command line: a second one's name is an argument too many.
+      {{"generate", "--template", t, "--maclist", m, "check", "--template", t},
+       "unexpected argument 'check'"},
+      {{"decrypt", "--method", "des", t, "import", "--csv", dir.File("phones.csv")},
+       "unexpected argument 'import'"},
+      {{"import", "--csv", dir.File("phones.csv"), "generate"}, "unexpected argument 'generate'"},
   };
   for (const auto& c : cases) {
     const TProcessResult r = Cli(c.args);

@@ -3,9 +3,10 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "crypto/des.h"
-#include "crypto/des_file.h"
+#include "crypto/des_closing_block.h"
 #include "crypto/padding.h"
 #include "crypto/rc4.h"
 

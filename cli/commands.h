@@ -38,7 +38,7 @@ int RunGenerate(const TGenerateOptions& options);
 int RunCheck(const TGenerateOptions& options);
 
 struct TDecryptOptions {
-  TEncryptionMethod Method = emDES;
+  TEncryptionMethod Method = kDefaultMethod;
   std::string KeyFile;
   std::string Input;
   std::string Output;  // empty: standard output

@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
   std::vector<TRequired> required;
 
   TGenerateOptions generate;
-  std::string generateMethod(MethodRow(emDES).Name);
+  std::string generateMethod(MethodRow(kDefaultMethod).Name);
   bool dryRun = false;
   CLI::App* generateCommand =
       app.add_subcommand("generate", "Write the device files and print the run's log");
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
   generateCommand->footer(kGenerateStatuses);
 
   TGenerateOptions check;
-  std::string checkMethod(MethodRow(emDES).Name);
+  std::string checkMethod(MethodRow(kDefaultMethod).Name);
   CLI::App* checkCommand =
       app.add_subcommand("check", "Print the log generate would print, writing nothing");
   AddGenerateOptions(*checkCommand, check, checkMethod, required.emplace_back());

@@ -125,7 +125,7 @@ TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TMethodRow& metho
 TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
                              const TMethodRow& method) {
   const TWriteOutcome outcome = staged.Name();
-  // A DES file that cannot be created ends the run, as DESEncryptFile's error does.
+  // Where the row says so (DES), a file that cannot be created ends the run.
   if (outcome.Status == wsFailed && method.CreateFailureEndsRun) {
     throw EFCreateError(path, outcome.Error);
   }

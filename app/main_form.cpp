@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <stdexcept>
 
 #include <QButtonGroup>
@@ -227,12 +228,16 @@ void TForm1::BuildControls() {
   Edit4->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
   Edit4->setValidator(new TLatin1Validator(Edit4));
 
+  // The options offer the methods in the order of their rows, each known to
+  // the group by its method; the default is checked.
   EncryptionGroup = new QButtonGroup(this);
   EncryptionGroup->setExclusive(true);
-  for (QRadioButton* option : {RadioButton1, RadioButton2, RadioButton3}) {
-    EncryptionGroup->addButton(option);
+  QRadioButton* const options[] = {RadioButton1, RadioButton2, RadioButton3};
+  const std::span<const TMethodRow> methods = EncryptionMethods();
+  for (std::size_t i = 0; i < std::min(methods.size(), std::size(options)); ++i) {
+    EncryptionGroup->addButton(options[i], methods[i].Method);
   }
-  RadioButton1->setChecked(true);  // and the only tab stop of the three (TOption)
+  EncryptionGroup->button(kDefaultMethod)->setChecked(true);  // and the only tab stop (TOption)
 
   // The progress band shows from the first Start on.
   ProgressBar1->hide();

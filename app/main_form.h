@@ -70,7 +70,9 @@ class TForm1 : public QWidget {
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
   QRadioButton* RadioButton3;
-  QButtonGroup* EncryptionGroup;  // makes the three option buttons exclusive
+  // Makes the option buttons exclusive; the id of each is the method it
+  // offers (TEncryptionMethod), in the order of the methods' rows.
+  QButtonGroup* EncryptionGroup;
   QCheckBox* CheckBox1;           // "Update changed files"
   QProgressBar* ProgressBar1;     // the share of the MAC list read
   QLabel* Label6;                 // the counts line

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -44,10 +45,11 @@ void TForm1::Button3Click() {
   settings.MacListPath = Edit1->text().toUtf8().toStdString();
   settings.FilePrefix = Edit2->text().toUtf8().toStdString();
   settings.KeyText = Edit4->text().toLatin1().toStdString();
-  settings.Method = RadioButton1->isChecked() ? emDES : RadioButton2->isChecked() ? emRC4 : emNone;
+  settings.Method = static_cast<TEncryptionMethod>(EncryptionGroup->checkedId());
   // The key box is empty because the settings could not be read, not because
   // the user chose an empty key.
-  if (settings.Method != emNone && settings.KeyText.empty() && !SettingsError.empty()) {
+  if (MethodRow(settings.Method).HasCipher() && settings.KeyText.empty() &&
+      !SettingsError.empty()) {
     throw std::runtime_error(SettingsError);
   }
   request.UpdateChanged = CheckBox1->isChecked();

@@ -11,7 +11,7 @@ namespace tollvane::cli {
 namespace {
 
 struct TCipherOptions {
-  TEncryptionMethod Method = emDES;
+  TEncryptionMethod Method = kDefaultMethod;
   std::string KeyFile;
   std::string Input;
   std::string Output;     // empty: standard output

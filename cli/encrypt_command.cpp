@@ -39,8 +39,7 @@ std::string EncryptPlainFile(const std::string& input, TEncryptionMethod method,
   std::string text(row.TextHeader);
   text += plain;
   if (error == EFBIG || (error == 0 && !TDeviceFile::Encode(method, text, keyText))) {
-    throw ECipherException("the configuration is too long for " + std::string(row.DisplayName) +
-                           " encryption (max " + std::to_string(limit) + " bytes)");
+    throw ECipherException(TooLongReason(&row, limit));
   }
   if (error != 0) throw EStreamError(ErrorText(error), error, name);
   return text;

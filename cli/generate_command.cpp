@@ -194,8 +194,7 @@ class TCommandObserver final : public TGenerationObserver {
         }
         break;
       case reTooLong:
-        PrintFailure(event.Path, "the configuration is too long for the cipher (max " +
-                                     std::to_string(event.Limit) + " bytes)");
+        PrintFailure(event.Path, TooLongReason(nullptr, event.Limit));
         break;
       case reSyncFailed:
         PrintFailure(event.Path.empty() ? "." : event.Path,
@@ -322,7 +321,7 @@ int PlainFileBits(const TGenerationSettings& settings) {
   (void)settings;
   return -1;  // no groups to give: --group is refused
 #else
-  if (settings.Method != emNone) return -1;
+  if (MethodRow(settings.Method).HasCipher()) return -1;
   unsigned bits = 0600;
   long group = kAnyGroup;
   if (!settings.MacListFromStandardInput && PathAccess(settings.MacListPath, bits, group) != 0) {

@@ -102,7 +102,7 @@ class TGenerateCommandLine final : public TCommandLine {
   CLI::App& command_;
   const bool isCheck_;
   TGenerateOptions options_;
-  std::string method_{MethodRow(emDES).Name};
+  std::string method_{MethodRow(kDefaultMethod).Name};
   bool dryRun_ = false;  // generate -n; check never writes
   CLI::Option* template_ = nullptr;
   CLI::Option* macList_ = nullptr;

@@ -197,7 +197,7 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
                                                               : "cannot be created");
   } else if (event.Kind == reTooLong) {
     fields += ", \"limit\": " + std::to_string(event.Limit) + ", " +
-              JsonTextField("reason", "the configuration is too long for the cipher");
+              JsonTextField("reason", TooLongReason(nullptr, 0));
   }
   if (!event.Message.empty()) fields += ", " + JsonTextField("detail", DetailOf(event.Message));
   if (event.EndsRun) fields += ", \"aborted\": true";

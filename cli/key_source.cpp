@@ -4,7 +4,6 @@
 
 #include "cli/exit_status.h"
 #include "cli/terminal_text.h"
-#include "crypto/des.h"
 #include "generator/default_key.h"
 #include "generator/key_text.h"
 #include "platform/file_access.h"
@@ -73,14 +72,16 @@ std::string ReadKeyText(const std::string& keyFile) {
 }
 
 void WarnIfWeakKey(std::string_view keyText, TEncryptionMethod method) {
-  if (method == emNone) return;
+  const TMethodRow& row = MethodRow(method);
+  if (!row.HasCipher()) return;
   if (keyText == kPresetDefaultKey) {
     PrintWarning("using the preset key \"" + std::string(kPresetDefaultKey) +
                  "\"; set DefaultKey or give --key-file");
   } else if (keyText.empty()) {
     PrintWarning("using an empty key; set DefaultKey or give --key-file");
-  } else if (method == emDES && IsWeakDESKey(DESKeyFromText(keyText))) {
-    PrintWarning("using a weak DES key; set DefaultKey or give --key-file");
+  } else if (row.IsWeakKey != nullptr && row.IsWeakKey(keyText)) {
+    PrintWarning("using a weak " + std::string(row.DisplayName) +
+                 " key; set DefaultKey or give --key-file");
   }
 }
 

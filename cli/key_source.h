@@ -26,8 +26,9 @@ inline constexpr std::size_t kMaxKeyFileBytes = 4096;
 std::string ReadKeyText(const std::string& keyFile);
 
 // One warning on standard error when `keyText` is the preset key, which
-// anyone can read in the documentation, or empty, or for DES one of its weak
-// and semi-weak keys (crypto/des.h); nothing for emNone:
+// anyone can read in the documentation, or empty, or one the method's row
+// calls weak (IsWeakKey; DES: its weak and semi-weak keys); nothing for a
+// method without a cipher:
 //   tollvane-cli: warning: using the preset key "Fjord572"; set DefaultKey or give --key-file
 //   tollvane-cli: warning: using an empty key; set DefaultKey or give --key-file
 //   tollvane-cli: warning: using a weak DES key; set DefaultKey or give --key-file

@@ -7,28 +7,22 @@
 // block that is no closing block (see DESClosingCount) raises ECipherException
 // "Invalid file format".
 //
-// Neither program calls the stream and file routines: the run encrypts in
-// memory (TDeviceFile, device_file.h) and stores whole files. They keep their
-// names and behaviour for other callers; the closing block is shared.
+// NOT USED BY THE PROGRAMS. Neither tollvane nor tollvane-cli calls these
+// routines or links them: the run encrypts in memory (TDeviceFile,
+// device_file.h) and stores whole files. They live in the library
+// tollvane_crypto_files, which only the tests and the fuzz targets link, and
+// keep their names and behaviour for other callers. The closing block they
+// share with the device files is des_closing_block.h, in tollvane_crypto.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "crypto/des.h"
+#include "crypto/des_closing_block.h"
 #include "crypto/stream.h"
 
 namespace tollvane {
-
-// The closing block before encryption: the `rest` (0 to 7 bytes), zeros, and
-// the count of the rest in byte 7.
-TDESBlock DESClosingBlock(std::span<const std::uint8_t> rest);
-
-// The count of a decrypted closing block, or -1 when it is none (a count
-// above 7, or a non-zero byte between the data and the count): the sign of a
-// wrong key or a damaged file.
-int DESClosingCount(const TDESBlock& block);
 
 // Progress hook, called with the input position and the input's total size
 // (each cut to 32 bits) after every `CipherProgressStep` bytes and at the end.

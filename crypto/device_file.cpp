@@ -3,9 +3,10 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "crypto/des.h"
-#include "crypto/des_file.h"
+#include "crypto/des_closing_block.h"
 #include "crypto/padding.h"
 #include "crypto/rc4.h"
 
@@ -60,6 +61,8 @@ TDeviceFileError DecodeDES(std::string& bytes, std::string_view keyText) {
   return dfOk;
 }
 
+bool IsWeakDESKeyText(std::string_view keyText) { return IsWeakDESKey(DESKeyFromText(keyText)); }
+
 TDeviceFileError DecodeRC4(std::string& bytes, std::string_view keyText) {
   if (!bytes.starts_with(kRC4FileHeader)) return dfNotThisMethod;
   if (bytes.size() > MaxFileSizeOf(emRC4)) return dfTooLarge;
@@ -84,7 +87,10 @@ std::span<const TMethodRow> EncryptionMethods() {
        .PaddedCut = 0,
        .MaxFileSize = maxDESFile,
        .TextHeader = "",
+       .FileHeader = "",
        .CreateFailureEndsRun = true,
+       .CostlyEncryption = true,
+       .IsWeakKey = IsWeakDESKeyText,
        .NotThisMethodText = "Invalid file format: not a DES device file (it begins with \"$EN4\")",
        .WrongKeyText = "Invalid file format: wrong key, or a damaged closing block",
        .TruncatedText = "Invalid file format: cut short (not a whole number of 8-byte blocks)",
@@ -98,7 +104,10 @@ std::span<const TMethodRow> EncryptionMethods() {
        .PaddedCut = kRC4FileMaxInput,
        .MaxFileSize = kRC4FileHeader.size() + kRC4FileMaxInput,
        .TextHeader = kRC4TextHeader,
+       .FileHeader = kRC4FileHeader,
        .CreateFailureEndsRun = false,
+       .CostlyEncryption = false,
+       .IsWeakKey = nullptr,
        .NotThisMethodText = "Not an RC4 device file: it does not begin with \"$EN4\"",
        .WrongKeyText = "Wrong key, or not a device file: the text does not begin with \"$TXT\"",
        .TruncatedText =
@@ -114,7 +123,10 @@ std::span<const TMethodRow> EncryptionMethods() {
        .PaddedCut = 0,
        .MaxFileSize = 0,
        .TextHeader = "",
+       .FileHeader = "",
        .CreateFailureEndsRun = false,
+       .CostlyEncryption = false,
+       .IsWeakKey = nullptr,
        .NotThisMethodText = "",
        .WrongKeyText = "",
        .TruncatedText = "",
@@ -136,6 +148,25 @@ const TMethodRow* FindMethod(std::string_view name) {
     if (row.Name == name) return &row;
   }
   return nullptr;
+}
+
+namespace {
+
+std::string TooLongPhrase(const TMethodRow* row, std::size_t limit) {
+  std::string phrase = "too long for ";
+  phrase += row != nullptr ? std::string(row->DisplayName) + " encryption" : "the cipher";
+  if (limit != 0) phrase += " (max " + std::to_string(limit) + " bytes)";
+  return phrase;
+}
+
+}  // namespace
+
+std::string TooLongLogDetail(const TMethodRow& row, std::size_t limit) {
+  return "Configuration " + TooLongPhrase(&row, limit) + ", file not created !!!";
+}
+
+std::string TooLongReason(const TMethodRow* row, std::size_t limit) {
+  return "the configuration is " + TooLongPhrase(row, limit);
 }
 
 bool TDeviceFile::Encode(TEncryptionMethod method, std::string& text, std::string_view keyText) {
@@ -163,7 +194,9 @@ TDeviceFileError TDeviceFile::Decode(TEncryptionMethod method, std::string& byte
 }
 
 bool TDeviceFile::LooksEncrypted(std::string_view head) {
-  if (head.starts_with(kRC4FileHeader)) return true;
+  for (const TMethodRow& row : EncryptionMethods()) {
+    if (!row.FileHeader.empty() && head.starts_with(row.FileHeader)) return true;
+  }
   for (const char c : head) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return true;

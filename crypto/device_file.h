@@ -33,6 +33,10 @@ namespace tollvane {
 
 enum TEncryptionMethod { emDES, emRC4, emNone };
 
+// The method a front end takes unless told otherwise: the window's first
+// option, the command line's --method default.
+inline constexpr TEncryptionMethod kDefaultMethod = emDES;
+
 // The header of an RC4 device file.
 inline constexpr std::string_view kRC4FileHeader = "$EN4";
 // The first line of every RC4 device text: "$TXT\r\n" stored as text.
@@ -51,8 +55,9 @@ enum TDeviceFileError {
   dfTooLarge,       // larger than any device file of the method can be
 };
 
-// Everything in which the methods differ, one row each (EncryptionMethods):
-// adding a method is its cipher and one row.
+// Everything in which the methods differ, one row each (EncryptionMethods),
+// read by the run, the command line and the window alike: adding a method is
+// its cipher and one row (and the window's option button for it).
 struct TMethodRow {
   TEncryptionMethod Method;
   std::string_view Name;         // on the command line: "des", "rc4", "none"
@@ -61,9 +66,19 @@ struct TMethodRow {
   std::size_t PaddedCut;         // the padded text is cut to this many bytes; 0: never cut
   std::size_t MaxFileSize;       // the largest device file; 0 for no limit
   std::string_view TextHeader;   // the first line of every device text, if any
+  std::string_view FileHeader;   // the first bytes of every device file, if any: "$EN4"
   // A device file that cannot be created ends the run (the file routine
   // raises EFCreateError) rather than being logged.
   bool CreateFailureEndsRun;
+  // Its encryption costs more than a look for an existing file and the naming
+  // of a file (DES: about four times the naming). A run then looks for the
+  // file in the stage routine, beside the naming of other files, rather than
+  // first, and gains from more workers.
+  bool CostlyEncryption;
+  // True for a key text that the cipher turns into one of its weak keys
+  // (DES: the weak and semi-weak keys, crypto/des.h); none where it knows no
+  // such keys.
+  bool (*IsWeakKey)(std::string_view keyText);
   // Describe's sentences for dfNotThisMethod, dfWrongKey and dfTruncated.
   std::string_view NotThisMethodText;
   std::string_view WrongKeyText;
@@ -83,6 +98,19 @@ std::span<const TMethodRow> EncryptionMethods();
 const TMethodRow& MethodRow(TEncryptionMethod method);
 // The method called `name` on the command line; nullptr for none.
 const TMethodRow* FindMethod(std::string_view name);
+
+// How a staged text longer than a method takes (`limit` bytes) is told, in
+// every front end, from one phrase, "too long for DES encryption (max 20000
+// bytes)":
+//   the run's log (TooLongLogDetail):
+//     "Configuration too long for DES encryption (max 20000 bytes), file not created !!!"
+//   for people (TooLongReason):
+//     "the configuration is too long for DES encryption (max 19993 bytes)"
+//   and where the method goes unnamed (`row` nullptr), without a limit (0):
+//     "the configuration is too long for the cipher (max 3000 bytes)"
+//     "the configuration is too long for the cipher"
+std::string TooLongLogDetail(const TMethodRow& row, std::size_t limit);
+std::string TooLongReason(const TMethodRow* row, std::size_t limit);
 
 class TDeviceFile {
  public:
@@ -107,7 +135,7 @@ class TDeviceFile {
   static void EncryptPadded(TEncryptionMethod method, std::string& text, std::string_view keyText);
 
   // True when `head`, the first bytes of a file, is no plain device file's:
-  // it begins with the RC4 header, or holds a control byte that no text
+  // it begins with a method's FileHeader (RC4's "$EN4"), or holds a control byte that no text
   // holds (anything below the space but TAB, LF and CR), as DES ciphertext
   // does at once (a byte in nine). A plain file whose list put such a byte
   // into it counts as encrypted.

@@ -1,5 +1,6 @@
 // The RC4 stream cipher. The key is the key text's bytes; the empty key acts
-// as the one-byte key 0x00. Its file routine is RC4EncryptFile (rc4_file.h).
+// as the one-byte key 0x00. Its file routine, RC4EncryptFile (rc4_file.h),
+// is not used by the programs.
 #pragma once
 
 #include <cstdint>

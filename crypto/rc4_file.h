@@ -2,8 +2,10 @@
 // bytes "$EN4" followed by the RC4 ciphertext of the plain bytes; nothing else
 // (no length, no checksum).
 //
-// Neither program calls it: the run encrypts in memory (TDeviceFile) and
-// stores whole files. It keeps its name and behaviour for other callers.
+// NOT USED BY THE PROGRAMS. Neither tollvane nor tollvane-cli calls it or
+// links it: the run encrypts in memory (TDeviceFile) and stores whole files.
+// It lives in the library tollvane_crypto_files, which only the tests and the
+// fuzz targets link, and keeps its name and behaviour for other callers.
 #pragma once
 
 #include <string>

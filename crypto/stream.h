@@ -1,6 +1,10 @@
 // A small byte-stream interface for the cipher file routines, with a file
 // stream over a descriptor of the file-access layer and a memory stream.
 //
+// NOT USED BY THE PROGRAMS: only the DES file routines (des_file.h) read and
+// write streams. It lives in the library tollvane_crypto_files, which only
+// the tests and the fuzz targets link.
+//
 // Sizes and positions are 64-bit. `Read` answers how many bytes it delivered
 // (0 when the read fails or the stream is at its end); `Write` stores all the
 // bytes or raises EStreamError: a short or failed write is never ignored.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "crypto/exceptions.h"
 #include "generator/device_file_name.h"
-#include "generator/encryption_step.h"
 #include "generator/text_file.h"
 
 namespace tollvane {
@@ -44,7 +44,7 @@ std::size_t AccountBound(const TPhoneAccount& account) {
 }  // namespace
 
 std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& templateText,
-                            TEncryptionMethod method) {
+                            const TMethodRow& method) {
   std::size_t added = 0;
   if (entry.Format == mfBlock) {
     for (const std::string& line : entry.ConfigLines) added += SettingBound("", line);
@@ -55,26 +55,26 @@ std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& temp
     }
     added = (templateText.PieceCount() - 1) * lines;
   }
-  const std::size_t size = MethodRow(method).TextHeader.size() + templateText.Text().size() + added;
+  const std::size_t size = method.TextHeader.size() + templateText.Text().size() + added;
   // Building stops one byte past a cipher's limit; padding adds a block at most.
-  const std::size_t limit = MethodRow(method).TextLimit;
+  const std::size_t limit = method.TextLimit;
   constexpr std::size_t kPadding = 16;
   return (limit == 0 ? size : std::min(size, limit + 1)) + kPadding;
 }
 
 void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateText,
-                     TEncryptionMethod method, std::string& out) {
+                     const TMethodRow& method, std::string& out) {
   // A cipher refuses any text longer than its limit: building stops one byte
   // past it, so a template of many account lines never costs more memory
   // than the largest text that can be written.
-  const std::size_t limit = MethodRow(method).TextLimit;
+  const std::size_t limit = method.TextLimit;
   const auto pastLimit = [&] {
     if (limit == 0 || out.size() <= limit) return false;
     out.resize(limit + 1);
     return true;
   };
   out.clear();
-  out.append(MethodRow(method).TextHeader);
+  out.append(method.TextHeader);
   if (entry.Format == mfBlock) {
     out.append(templateText.Text());
     for (const std::string& line : entry.ConfigLines) {
@@ -94,7 +94,7 @@ void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateTex
 }
 
 std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
-                                TEncryptionMethod method) {
+                                const TMethodRow& method) {
   switch (outcome.Status) {
     case wsWritten:
     case wsUpdated:
@@ -107,27 +107,29 @@ std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, st
     case wsFailed:
       return ParseErrorMessage(lineNumber, "Cannot create file " + std::string(path) + " !!!");
     case wsTooLong:
-      return ParseErrorMessage(lineNumber, "Configuration too long for " +
-                                               std::string(MethodRow(method).DisplayName) +
-                                               " encryption (max " + std::to_string(outcome.Limit) +
-                                               " bytes), file not created !!!");
+      return ParseErrorMessage(lineNumber, TooLongLogDetail(method, outcome.Limit));
   }
   return "";
 }
 
-TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettings& settings,
-                              const TTemplateText& templateText, const std::string& path,
-                              TDeviceFileStore& store, std::string& text,
+TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TMethodRow& method,
+                              std::string_view keyText, const TTemplateText& templateText,
+                              const std::string& path, TDeviceFileStore& store, std::string& text,
                               std::unique_ptr<TStagedFile>& staged) {
-  BuildDeviceText(entry, templateText, settings.Method, text);
-  const TWriteOutcome encoded = EncodeStagedText(settings.Method, text, settings.KeyText);
-  if (encoded.Status == wsWritten) staged = store.Stage(path, text);
-  return encoded;
+  BuildDeviceText(entry, templateText, method, text);
+  if (!TDeviceFile::Encode(method.Method, text, keyText)) return {wsTooLong, 0, method.TextLimit};
+  staged = store.Stage(path, text);
+  return {};
 }
 
 TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
-                             TEncryptionMethod method) {
-  return CheckCreated(method, staged.Name(), path);
+                             const TMethodRow& method) {
+  const TWriteOutcome outcome = staged.Name();
+  // Where the row says so (DES), a file that cannot be created ends the run.
+  if (outcome.Status == wsFailed && method.CreateFailureEndsRun) {
+    throw EFCreateError(path, outcome.Error);
+  }
+  return outcome;
 }
 
 }  // namespace tollvane

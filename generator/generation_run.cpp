@@ -37,11 +37,11 @@ constexpr std::string_view kLineTooLong = "Line too long !!!";
 //
 // Bits and a group the administrator names (GivenAccess) take their place:
 // the bits exactly, the umask aside.
-void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineReader& list,
-                         TDeviceFileStore& store) {
+void SetDeviceFileAccess(const TGenerationSettings& settings, const TMethodRow& method,
+                         const TTextLineReader& list, TDeviceFileStore& store) {
   unsigned permissions = 0;
   long group = kAnyGroup;
-  if (settings.Method != emNone) {
+  if (method.HasCipher()) {
     permissions = 0666;
   } else if (settings.MacListFromStandardInput || list.Permissions(permissions) != 0) {
     permissions = 0600;
@@ -49,7 +49,7 @@ void SetDeviceFileAccess(const TGenerationSettings& settings, const TTextLineRea
     permissions &= 0666;
     group = list.Group();
   }
-  if (settings.Method == emNone) store.LimitReplacements(permissions, group);
+  if (!method.HasCipher()) store.LimitReplacements(permissions, group);
   const TGivenAccess& given = settings.GivenAccess;
   if (given.Permissions >= 0) permissions = unsigned(given.Permissions) | kExactPermissions;
   if (given.Group != kAnyGroup) group = given.Group;
@@ -74,15 +74,15 @@ constexpr std::size_t kKeptBytes = std::size_t{64} << 10;
 // cores one worker was faster than two for every method; on 15 a plain or
 // RC4 run is as fast with 1 to 14 workers, its pace set by the naming of
 // each file on one thread, and DES, whose encryption costs about 4 times the
-// naming, is from 4 workers on. More workers only cost memory. The files
-// left to open bound them further (StartStaging).
+// naming (CostlyEncryption), is from 4 workers on. More workers only cost
+// memory. The files left to open bound them further (StartStaging).
 constexpr unsigned kMostWorkersPlain = 4;
-constexpr unsigned kMostWorkersDES = 8;
+constexpr unsigned kMostWorkersCostly = 8;
 
-unsigned WorkersFor(const TGenerationSettings& settings) {
+unsigned WorkersFor(const TGenerationSettings& settings, const TMethodRow& method) {
   if (settings.Workers >= 0) return static_cast<unsigned>(settings.Workers);
   const unsigned cores = UsableProcessors();
-  const unsigned most = settings.Method == emDES ? kMostWorkersDES : kMostWorkersPlain;
+  const unsigned most = method.CostlyEncryption ? kMostWorkersCostly : kMostWorkersPlain;
   return std::min(cores - 1, most);
 }
 
@@ -111,7 +111,11 @@ class TRun {
  public:
   TRun(const TGenerationSettings& settings, TGenerationLog& log, TDeviceFileStore& store,
        TGenerationObserver* observer)
-      : settings_(settings), log_(log), store_(store), observer_(observer) {
+      : settings_(settings),
+        method_(MethodRow(settings.Method)),
+        log_(log),
+        store_(store),
+        observer_(observer) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
     start_.tv_sec = static_cast<std::time_t>(seconds.count());
@@ -144,6 +148,7 @@ class TRun {
   void LineNote(TRunEventKind kind, int lineNumber);
 
   const TGenerationSettings& settings_;
+  const TMethodRow& method_;  // the row of settings_.Method, looked up once
   TGenerationLog& log_;
   TDeviceFileStore& store_;
   TGenerationObserver* observer_;
@@ -151,8 +156,9 @@ class TRun {
   TMacListParser parser_;
   TGenerationSummary summary_;
   // Look before writing: where the store cannot tell an existing file by
-  // itself, on the run's own thread; for DES, whose encryption costs more
-  // than the look, in the stage routine, beside the naming of other files.
+  // itself, on the run's own thread; where the encryption costs more than
+  // the look (CostlyEncryption: DES), in the stage routine, beside the
+  // naming of other files.
   bool lookFirst_ = true;
   bool lookWhileStaging_ = false;
   std::unique_ptr<TStagingQueue> staging_;
@@ -237,8 +243,8 @@ void TRun::RemoveLeftTemporaries() {
 // entries, the run names them in list order.
 void TRun::StartStaging() {
   lookFirst_ = !store_.PublishFindsExisting();
-  lookWhileStaging_ = !lookFirst_ && settings_.Method == emDES;
-  unsigned workers = WorkersFor(settings_);
+  lookWhileStaging_ = !lookFirst_ && method_.CostlyEncryption;
+  unsigned workers = WorkersFor(settings_, method_);
   std::size_t depth = 1;
   if (workers > 0) {
     depth = std::min(kJobsPerWorker * workers, DescriptorRoom());
@@ -255,12 +261,12 @@ void TRun::Stage(TWriteJob& job) {
     job.Outcome = {wsExists};
     return;
   }
-  job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Path, store_, job.Text,
-                                job.Staged);
+  job.Outcome = StageDeviceFile(job.Entry, method_, settings_.KeyText, template_, job.Path, store_,
+                                job.Text, job.Staged);
 }
 
 void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
-  const std::size_t textBytes = DeviceTextBound(entry, template_, settings_.Method);
+  const std::size_t textBytes = DeviceTextBound(entry, template_, method_);
   const std::size_t bytes = EntryBytes(entry) + 2 * textBytes;
   while (staging_->Full() ||
          (!staging_->Empty() && bytesOnTheirWay_ + bytes > kStagingBytes)) {
@@ -298,7 +304,7 @@ void TRun::NameOldest() {
   }
   if (job.Staged) {
     try {
-      job.Outcome = NameDeviceFile(*job.Staged, job.Path, settings_.Method);
+      job.Outcome = NameDeviceFile(*job.Staged, job.Path, method_);
     } catch (const EFCreateError& e) {  // DES: the run ends here, its entry counted and told
       job.Outcome = {wsFailed, e.ErrorCode()};
       Count(job, "", true);
@@ -310,7 +316,7 @@ void TRun::NameOldest() {
   // entry is a file that exists, as on one thread, where the look comes first.
   if (job.Outcome.Status == wsTooLong && store_.Exists(job.Path)) job.Outcome = {wsExists};
   const std::string message =
-      WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, settings_.Method);
+      WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, method_);
   if (!message.empty()) log_.Append(message);
   Count(job, message, false);
   bytesOnTheirWay_ -= job.Bytes;
@@ -439,7 +445,7 @@ TGenerationSummary TRun::Run() {
     if (!opened) {
       InputUnreadable(reMacListUnreadable, settings_.MacListPath, reader.Error(), kMacListMissing);
     } else {
-      SetDeviceFileAccess(settings_, reader, store_);
+      SetDeviceFileAccess(settings_, method_, reader, store_);
       RemoveLeftTemporaries();
       StartStaging();
       const TListEnd end = ProcessMacList(reader);

@@ -13,7 +13,7 @@ struct TGenerationSettings {
   std::string MacListPath;
   std::string FilePrefix;
   std::string KeyText;  // passed on to the cipher unchanged
-  TEncryptionMethod Method = emDES;
+  TEncryptionMethod Method = kDefaultMethod;
   std::string OutputFolder{};  // where the device files go; empty: the folder of TemplatePath
   bool MacListFromStandardInput = false;  // read the list from standard input; the path names it
   // Threads that build, encrypt and write device files beside the run's own,

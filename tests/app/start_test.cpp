@@ -1,6 +1,7 @@
 // Start: what it hands to the run, real runs over scratch files, and the
 // error box for an exception that escapes.
 #include <atomic>
+#include <span>
 #include <stdexcept>
 
 #include <QButtonGroup>
@@ -126,6 +127,26 @@ class TStartTest : public QObject {
     QCOMPARE(Bytes(taken.KeyText), keyBytes);
     QCOMPARE(int(taken.Method), method);
     QCOMPARE(Bytes(form_->Memo1->LogBytes()), QByteArray("logged by the run\r\n"));
+  }
+
+  // One option for every method, in the order of the rows, its caption
+  // naming the method it hands to the run; the default's checked at start.
+  void optionsOfferEveryMethodInTheOrderOfItsRow() {
+    const std::span<const TMethodRow> methods = EncryptionMethods();
+    const QRadioButton* const options[] = {form_->RadioButton1, form_->RadioButton2,
+                                           form_->RadioButton3};
+    QCOMPARE(form_->EncryptionGroup->buttons().size(), qsizetype(std::size(options)));
+    QCOMPARE(methods.size(), std::size(options));
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+      const TMethodRow& row = methods[i];
+      QCOMPARE(form_->EncryptionGroup->button(row.Method), options[i]);
+      QCOMPARE(options[i]->text(), row.HasCipher()
+                                       ? QString::fromLatin1(row.DisplayName) + " Encryption"
+                                       : QStringLiteral("No Encryption"));
+    }
+    QCOMPARE(form_->EncryptionGroup->checkedButton(),
+             form_->EncryptionGroup->button(kDefaultMethod));
+    QCOMPARE(form_->EncryptionGroup->checkedButton(), form_->RadioButton1);
   }
 
   // A real run over scratch files: the messages follow the typed text.

@@ -221,5 +221,40 @@ TEST(DeviceFileTest, EveryMethodIsOneRowFoundByItsEnumeratorAndItsName) {
   EXPECT_EQ(FindMethod(""), nullptr);
 }
 
+// What the run and the front ends decide by method, read from the rows: the
+// weak keys, the cost that makes a run look for a file while staging, a
+// failed create that ends the run, and the sentences on a text too long.
+TEST(DeviceFileTest, WhatIsDecidedPerMethodStandsOnItsRow) {
+  const TMethodRow& des = MethodRow(emDES);
+  const TMethodRow& rc4 = MethodRow(emRC4);
+  const TMethodRow& none = MethodRow(emNone);
+  EXPECT_EQ(&MethodRow(kDefaultMethod), &des);
+  EXPECT_EQ(&EncryptionMethods().front(), &des);  // the default is offered first
+
+  ASSERT_NE(des.IsWeakKey, nullptr);
+  EXPECT_TRUE(des.IsWeakKey(""));  // all zero: 0101010101010101 without its parity bits
+  EXPECT_TRUE(des.IsWeakKey("\xFE\xFE\xFE\xFE\xFE\xFE\xFE\xFE"));
+  EXPECT_TRUE(des.IsWeakKey("\x01\xFE\x01\xFE\x01\xFE\x01\xFE"));  // semi-weak
+  EXPECT_FALSE(des.IsWeakKey("Fjord572"));
+  EXPECT_EQ(rc4.IsWeakKey, nullptr);
+  EXPECT_EQ(none.IsWeakKey, nullptr);
+
+  EXPECT_EQ((std::vector<bool>{des.CostlyEncryption, rc4.CostlyEncryption, none.CostlyEncryption}),
+            (std::vector<bool>{true, false, false}));
+  EXPECT_EQ((std::vector<bool>{des.CreateFailureEndsRun, rc4.CreateFailureEndsRun,
+                               none.CreateFailureEndsRun}),
+            (std::vector<bool>{true, false, false}));
+
+  EXPECT_EQ(TooLongLogDetail(des, 20000),
+            "Configuration too long for DES encryption (max 20000 bytes), file not created !!!");
+  EXPECT_EQ(TooLongLogDetail(rc4, 3000),
+            "Configuration too long for RC4 encryption (max 3000 bytes), file not created !!!");
+  EXPECT_EQ(TooLongReason(&rc4, 2993),
+            "the configuration is too long for RC4 encryption (max 2993 bytes)");
+  EXPECT_EQ(TooLongReason(nullptr, 20000),
+            "the configuration is too long for the cipher (max 20000 bytes)");
+  EXPECT_EQ(TooLongReason(nullptr, 0), "the configuration is too long for the cipher");
+}
+
 }  // namespace
 }  // namespace tollvane

@@ -44,7 +44,7 @@ std::string Text(const TDeviceEntry& entry, std::string_view templateText,
   TTemplateText t;
   t.Assign(templateText);
   std::string out;
-  BuildDeviceText(entry, t, method, out);
+  BuildDeviceText(entry, t, MethodRow(method), out);
   return out;
 }
 
@@ -100,14 +100,15 @@ class WriteDeviceTest : public ::testing::Test {
   TWriteOutcome Stage(const TDeviceEntry& entry, TEncryptionMethod method = emNone) {
     settings.Method = method;
     staged.reset();
-    return StageDeviceFile(entry, settings, templateText, kPath, store, text, staged);
+    return StageDeviceFile(entry, MethodRow(method), settings.KeyText, templateText, kPath, store,
+                           text, staged);
   }
   TWriteOutcome Name(TEncryptionMethod method = emNone) {
     EXPECT_NE(staged, nullptr);
-    return staged ? NameDeviceFile(*staged, kPath, method) : TWriteOutcome{wsFailed};
+    return staged ? NameDeviceFile(*staged, kPath, MethodRow(method)) : TWriteOutcome{wsFailed};
   }
   static std::string Message(const TWriteOutcome& outcome, TEncryptionMethod method = emNone) {
-    return WriteOutcomeMessage(outcome, 7, kPath, method);
+    return WriteOutcomeMessage(outcome, 7, kPath, MethodRow(method));
   }
   TGenerationSettings settings{"/cfg/std.cfg", "", "", "Fjord572", emNone, ""};
   TTemplateText templateText;

@@ -1,5 +1,6 @@
 #include "platform/temporary_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -20,6 +22,9 @@ namespace tollvane {
 namespace {
 
 constexpr int kAttempts = 16;
+
+// Cleared once the file system turns out to make no unnamed files.
+std::atomic<bool> unnamedFirst{true};
 
 // Set by SeedTemporaryNames: this thread's names come from a fixed sequence.
 thread_local std::optional<std::mt19937_64> testNames;
@@ -81,6 +86,32 @@ int NameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
+#ifdef O_TMPFILE
+// The file as an unnamed one of the folder, locked, then linked to `path`
+// (never over another file): nothing is left if the process dies before.
+// 0, or errno; EOPNOTSUPP (also for EISDIR and EINVAL, what file systems
+// without unnamed files say) where the folder's file system makes none or
+// /proc cannot give them a name.
+int CreateUnnamedFirst(const std::string& folder, const std::string& path, TFileHandle& file) {
+  static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
+  if (!procFd) return EOPNOTSUPP;
+  TFileHandle unnamed(::open(folder.empty() ? "." : folder.c_str(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!unnamed.IsOpen()) {
+    return errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
+  }
+  const int locked = LockWhileOpen(unnamed.Get());
+  if (locked != 0 && locked != ENOLCK && locked != EOPNOTSUPP && locked != ENOSYS) return locked;
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", unnamed.Get());
+  if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
+  }
+  file = std::move(unnamed);
+  return 0;
+}
+#endif
+
 }  // namespace
 
 TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, int& error) {
@@ -99,6 +130,16 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
                   static_cast<unsigned long long>(bits));
     const std::string creating = folder + name;
     path = creating.substr(0, creating.size() - 4) + ".tmp";
+#ifdef O_TMPFILE
+    if (unnamedFirst.load(std::memory_order_relaxed)) {
+      TFileHandle file;
+      error = CreateUnnamedFirst(folder, path, file);
+      if (error == 0) return file;
+      if (error == EEXIST) continue;
+      if (error != EOPNOTSUPP) break;
+      unnamedFirst.store(false, std::memory_order_relaxed);
+    }
+#endif
     TFileHandle file(::open(creating.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
     if (!file.IsOpen()) {
       error = errno;

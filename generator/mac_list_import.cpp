@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "generator/csv_reader.h"
+#include "generator/comma_line_writer.h"
 #include "generator/mac_list_parser.h"
 #include "generator/mac_table.h"
 

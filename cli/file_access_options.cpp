@@ -8,7 +8,6 @@
 #include "platform/existing_file.h"
 #include "platform/file_groups.h"
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane::cli {
 

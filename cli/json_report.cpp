@@ -1,7 +1,7 @@
 #include "cli/json_report.h"
 
 #include "generator/device_writer.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
 

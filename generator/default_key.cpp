@@ -9,7 +9,6 @@
 #include "platform/config_folder.h"
 #include "platform/file_access.h"
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
 

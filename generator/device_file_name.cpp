@@ -1,7 +1,7 @@
 #include "generator/device_file_name.h"
 
 #include "generator/mac_list_parser.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/same_file.h"
 
 namespace tollvane {

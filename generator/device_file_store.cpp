@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/file_names.h"
 #include "platform/left_temporaries.h"
 #include "platform/new_file.h"
 

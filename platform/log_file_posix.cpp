@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {

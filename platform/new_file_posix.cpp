@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {
@@ -68,16 +69,6 @@ bool CanNameUnnamedFiles() {
 }
 
 }  // namespace
-
-std::string_view FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 int CheckCanCreate(const std::string& path) {
   const std::string folder = FolderForOpen(path);
@@ -170,12 +161,5 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
 }
 
 bool NamingFindsExistingFiles() { return true; }
-
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
-                  TSyncMode sync) {
-  TUnnamedFile file;
-  if (const int error = StageNewFile(path, bytes, permissions, group, sync, file)) return error;
-  return file.Name(path, sync);
-}
 
 }  // namespace tollvane

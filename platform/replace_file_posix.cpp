@@ -10,7 +10,7 @@
 
 #include "platform/file_access.h"
 #include "platform/file_sync.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {

@@ -1,7 +1,6 @@
 #include "platform/same_file.h"
 
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
 

@@ -14,6 +14,7 @@
 
 #include "generator/device_file_name.h"
 #include "generator/generation_run.h"
+#include "platform/file_names.h"
 #include "platform/new_file.h"
 #include "platform/replace_file.h"
 #include "tests/support/device_files.h"

@@ -19,7 +19,7 @@
 #include <functional>
 #include <system_error>
 
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #ifndef _WIN32
 #include "platform/temporary_file.h"
 #endif

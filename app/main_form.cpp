@@ -81,8 +81,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The log ends without its closing line then; the error box says why.
     if (const int error = summary.SyncError) {
       const std::string folder = DeviceFileFolderOf(request.Settings).Folder;
-      throw std::runtime_error((folder.empty() ? std::string(".") : folder) +
-                               ": cannot sync the device files to disk: " + ErrorText(error));
+      throw std::runtime_error(FolderName(folder) + ": " + SyncFailureReason(error));
     }
     return summary;
   };

@@ -8,6 +8,10 @@
 
 namespace tollvane {
 
+std::string SyncFailureReason(int error) {
+  return "cannot sync the device files to disk: " + ErrorText(error);
+}
+
 TWriteOutcome TWriteOutcome::FromError(int error) {
   if (error == 0) return {};
   if (error == EEXIST) return {wsExists};

@@ -27,6 +27,10 @@ bool IsFolderDivider(char c);
 // On Windows "\" divides folders too, and a bare drive ("C:name") is a folder.
 std::string_view FolderOf(std::string_view path);
 
+// The folder part `folder` (as FolderOf gives it; "" for the working folder)
+// as a name of the folder itself, to open or to show: "." for "".
+std::string FolderName(std::string_view folder);
+
 // True when anything stands at `path`: a file, a folder, a link (even a
 // dangling one), a device.
 bool PathExists(const std::string& path);

@@ -94,8 +94,7 @@ bool PathExists(const std::string& path) {
 }
 
 TNameRule NameRuleOf(const std::string& folder) {
-  TFileHandle handle(
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TFileHandle handle(::open(FolderName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle.IsOpen()) return nrExact;
   int flags = 0;
   if (::ioctl(handle.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) {

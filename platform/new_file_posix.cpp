@@ -21,11 +21,6 @@ namespace {
 // Cleared once the folder's file system turns out not to make unnamed files.
 std::atomic<bool> tmpFileSupported{true};
 
-std::string FolderForOpen(std::string_view path) {
-  const std::string_view folder = FolderOf(path);
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
-
 // Moves `from` to `to` unless something stands at `to`. 0, EEXIST or errno.
 int MoveNoReplace(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) == 0) {
@@ -71,7 +66,7 @@ bool CanNameUnnamedFiles() {
 }  // namespace
 
 int CheckCanCreate(const std::string& path) {
-  const std::string folder = FolderForOpen(path);
+  const std::string folder = FolderName(FolderOf(path));
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
   const std::size_t nameLength = path.size() - FolderOf(path).size();
   const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -122,7 +117,7 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
   file.Drop();
 #ifdef O_TMPFILE
   if (tmpFileSupported.load(std::memory_order_relaxed) && CanNameUnnamedFiles()) {
-    const std::string folder = FolderForOpen(path);
+    const std::string folder = FolderName(FolderOf(path));
     TFileHandle unnamed(
         ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777));
     if (unnamed.IsOpen()) {

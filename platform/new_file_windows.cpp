@@ -33,7 +33,7 @@ DWORD AttributesFor(unsigned permissions) {
 
 int CheckCanCreate(const std::string& path) {
   const std::string_view folderPart = FolderOf(path);
-  const std::wstring folder = SystemPath(folderPart.empty() ? std::string_view(".") : folderPart);
+  const std::wstring folder = SystemPath(FolderName(folderPart));
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;

@@ -21,6 +21,7 @@
 
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_seed.h"
 
 namespace tollvane {
@@ -35,19 +36,6 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 const std::string kRejected = LogLine(1, " >>> MAC address contain non digital character !!!\r\n");
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 class LogFilePosixTest : public TCliTest {
  protected:

@@ -24,6 +24,7 @@
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/strace.h"
+#include "tests/support/file_facts.h"
 
 namespace tollvane {
 namespace {
@@ -40,20 +41,6 @@ constexpr gid_t kNogroup = 65534;
 std::string ListLine(int i) {
   const std::string user = "10" + std::to_string(i);
   return TPhone{TestMac(i), "Phone", user, "pw"}.ListLine();
-}
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-// Names in `folder`, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The raw POSIX ACL of `path`, or "<none>".

@@ -23,6 +23,7 @@
 #ifndef _WIN32
 #include "platform/temporary_file.h"
 #endif
+#include "tests/support/file_facts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::StatOf;
 using testing::TScratchDir;
 
 // The names in `folder` other than `except`.
@@ -43,12 +45,6 @@ std::vector<std::string> OtherNames(const TScratchDir& dir, const std::string& e
 
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
 
 TEST(ReplaceFileTest, NewContentTakesTheOldModeAndANewInode) {
   TScratchDir dir;

@@ -1,0 +1,39 @@
+// What a test looks at on disk: the names in a folder, the status of a path.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#endif
+
+#include "tests/support/scratch_dir.h"
+
+namespace tollvane::testing {
+
+// The names in `folder` (UTF-8), sorted.
+inline std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(Utf8Text(e.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifndef _WIN32
+// The status of `path` itself (a link is not followed); where there is none,
+// the test fails.
+inline struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+#endif
+
+}  // namespace tollvane::testing

@@ -31,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
-using testing::StatOf;
 using testing::TScratchDir;
 
 // The names in `folder` other than `except`.
@@ -45,6 +44,7 @@ std::vector<std::string> OtherNames(const TScratchDir& dir, const std::string& e
 
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
+using testing::StatOf;
 
 TEST(ReplaceFileTest, NewContentTakesTheOldModeAndANewInode) {
   TScratchDir dir;

@@ -78,12 +78,6 @@ class OtherUsersTest : public TCliTest {
     if (::geteuid() != 0) GTEST_SKIP() << "other users need root to start them";
   }
 
-  static void Chmod(const std::string& path, mode_t mode) {
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-  }
-  static void Chown(const std::string& path, uid_t owner, gid_t group) {
-    ASSERT_EQ(::lchown(path.c_str(), owner, group), 0) << path;
-  }
   // A folder `name` with `mode`, owned by `owner`:`group`.
   std::string Folder(const std::string& name, mode_t mode, uid_t owner, gid_t group) {
     const std::string path = dir.File(name);

@@ -1,4 +1,5 @@
-// What a test looks at on disk: the names in a folder, the status of a path.
+// What a test looks at on disk (the names in a folder, the status of a
+// path) and the modes and owners it gives.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #endif
@@ -33,6 +35,17 @@ inline struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+// Gives `path` the mode bits `mode`; where it cannot, the test fails.
+inline void Chmod(const std::string& path, mode_t mode) {
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// Gives `path` itself (a link is not followed) `owner` and `group`; where it
+// cannot, the test fails.
+inline void Chown(const std::string& path, uid_t owner, gid_t group) {
+  ASSERT_EQ(::lchown(path.c_str(), owner, group), 0) << path;
 }
 #endif
 

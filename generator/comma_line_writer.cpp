@@ -8,7 +8,7 @@ namespace tollvane {
 
 namespace {
 
-// The reasons CheckCommaEntry gives (mac_list_parser.h).
+// The reasons CheckCommaEntry gives (comma_line_writer.h).
 constexpr std::string_view kLineBreak = "holds a line break";
 constexpr std::string_view kCtrlZ = "holds a Ctrl-Z (0x1A), where reading the list stops";
 constexpr std::string_view kComma =

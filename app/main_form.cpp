@@ -21,8 +21,9 @@
 #include "app/log_box.h"
 #include "app/open_dialog.h"
 #include "generator/device_file_name.h"
+#include "generator/device_file_store.h"
 #include "generator/updating_store.h"
-#include "platform/file_access.h"
+#include "platform/file_names.h"
 #include "tollvane_version.h"
 
 namespace tollvane {

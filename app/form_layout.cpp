@@ -76,8 +76,8 @@ void PlaceForm(QWidget& form) {
 
 void PlaceControls(QWidget& form) {
   for (const TControlPlace& entry : kControlPlaces) {
-    auto* control = form.findChild<QWidget*>(QLatin1StringView(entry.Name),
-                                             Qt::FindDirectChildrenOnly);
+    auto* control =
+        form.findChild<QWidget*>(QLatin1StringView(entry.Name), Qt::FindDirectChildrenOnly);
     control->setGeometry(entry.Place);
     if (entry.Caption != nullptr) SetCaption(control, QString::fromUtf16(entry.Caption));
   }
@@ -140,10 +140,9 @@ void FitFormToScreen(QWidget& form, const TFittedControls& controls, const QRect
     }
     return bottom;
   }();
-  const int shorter =
-      std::clamp(lower, 0,
-                 std::max(0, std::min(log->height() - kLeastLogSize.height(),
-                                      log->geometry().bottom() + 1 - besideLog)));
+  const int shorter = std::clamp(lower, 0,
+                                 std::max(0, std::min(log->height() - kLeastLogSize.height(),
+                                                      log->geometry().bottom() + 1 - besideLog)));
   if (shorter > 0) log->resize(log->width(), log->height() - shorter);
   drawn = form.childrenRect();
   form.setMinimumSize(std::min(drawn.right() + 1, room.width()),

@@ -1,9 +1,9 @@
 #include "cli/json_report.h"
 
 #include "generator/device_writer.h"
-#include "platform/file_names.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 
 namespace tollvane::cli {
 

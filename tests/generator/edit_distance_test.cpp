@@ -21,10 +21,10 @@ constexpr TDistanceCase kDistanceCases[] = {
     {"generate", "generate", 0, 0},
     {"gen", "generate", 5, 5},
     {"kitten", "sitting", 3, 3},
-    {"--jbos", "--jobs", 2, 1},      // one swap
+    {"--jbos", "--jobs", 2, 1},  // one swap
     {"DefualtKye", "DefaultKey", 4, 2},
-    {"ca", "abc", 3, 3},             // a swapped pair is not edited further
-    {"Key", "key", 1, 1},            // letter case counts
+    {"ca", "abc", 3, 3},   // a swapped pair is not edited further
+    {"Key", "key", 1, 1},  // letter case counts
     {"abcdef", "badcfe", 4, 3},
 };
 

@@ -8,7 +8,6 @@
 #include "platform/existing_file.h"
 #include "platform/file_groups.h"
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane::cli {
 
@@ -51,12 +50,6 @@ long GroupOf(const std::string& name) {
   return group;
 }
 
-// The folder of `path` as a path that can be looked at.
-std::string FolderForLook(std::string_view path) {
-  const std::string_view folder = FolderOf(path);
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
-
 }  // namespace
 
 TGivenAccess CheckedAccess(const TAccessOptions& options, int plainBits) {
@@ -76,11 +69,11 @@ void WarnIfInputsServed(const std::string& folder, const TGivenAccess& access,
                         const std::vector<TServedInput>& inputs) {
   if (access.Permissions < 0 && access.Group == kAnyGroup) return;
   TFileIdentity served;
-  if (IdentifyFile(folder.empty() ? "." : folder, served) != 0) return;
+  if (IdentifyFile(FolderName(folder), served) != 0) return;
   for (const TServedInput& input : inputs) {
     if (input.Path.empty() || input.Path == "-") continue;
     TFileIdentity where;
-    if (IdentifyFile(FolderForLook(input.Path), where) != 0 || !(where == served)) continue;
+    if (IdentifyFile(FolderName(FolderOf(input.Path)), where) != 0 || !(where == served)) continue;
     unsigned bits = 0;
     long group = kAnyGroup;
     if (PathAccess(input.Path, bits, group) != 0) continue;

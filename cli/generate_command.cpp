@@ -197,8 +197,7 @@ class TCommandObserver final : public TGenerationObserver {
         PrintFailure(event.Path, TooLongReason(nullptr, event.Limit));
         break;
       case reSyncFailed:
-        PrintFailure(event.Path.empty() ? "." : event.Path,
-                     "cannot sync the device files to disk: " + ErrorText(event.Error));
+        PrintFailure(FolderName(event.Path), SyncFailureReason(event.Error));
         break;
       case reTemplateCut:
       case reMacListCut:
@@ -215,7 +214,7 @@ class TCommandObserver final : public TGenerationObserver {
                                                 "stands");
         break;
       case reTemporariesRemoved:
-        PrintFailure(event.Path.empty() ? "." : event.Path,
+        PrintFailure(FolderName(event.Path),
                      "removed " +
                          Count(static_cast<int>(event.Limit), "hidden temporary file",
                                "hidden temporary files") +
@@ -276,7 +275,7 @@ void PrintOrphans(const TGenerationSettings& settings, bool completed,
   std::vector<std::string> orphans;
   if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
     const std::string folder = DeviceFileFolderOf(settings).Folder;
-    PrintFailure(folder.empty() ? "." : folder, "cannot be listed: " + ErrorText(error));
+    PrintFailure(FolderName(folder), "cannot be listed: " + ErrorText(error));
     return;
   }
   for (const std::string& path : orphans) {

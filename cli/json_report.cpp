@@ -1,9 +1,9 @@
 #include "cli/json_report.h"
 
 #include "generator/device_writer.h"
-#include "platform/new_file.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 
 namespace tollvane::cli {
 
@@ -109,7 +109,7 @@ TJsonReport::TJsonReport(std::FILE* out, std::string_view command, bool dryRun,
   head_ = "\"schema_version\": " + std::to_string(kJsonSchemaVersion) + ", \"command\": \"" +
           std::string(command) + "\", \"dry_run\": " + (dryRun ? "true" : "false") +
           ", \"method\": \"" + std::string(MethodRow(settings.Method).Name) + "\", " +
-          JsonTextField("folder", folder.empty() ? "." : folder) +
+          JsonTextField("folder", FolderName(folder)) +
           ", \"update\": " + (update ? "true" : "false");
   if (form_ == jfDocument) std::fputs(("{" + head_ + ",\n \"entries\": [").c_str(), out_);
 }
@@ -162,7 +162,7 @@ void TJsonReport::SetOrphans(const std::vector<std::string>& orphans) {
 void TJsonReport::OnEvent(const TRunEvent& event) {
   if (event.Kind == reTemporariesRemoved) return;  // standard error's alone
   if (event.Kind == reSyncFailed) {
-    syncFailure_ = "{" + JsonTextField("folder", event.Path.empty() ? "." : event.Path) + ", " +
+    syncFailure_ = "{" + JsonTextField("folder", FolderName(event.Path)) + ", " +
                    JsonTextField("reason", ErrorText(event.Error)) + "}";
     return;
   }

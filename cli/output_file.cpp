@@ -5,6 +5,7 @@
 
 #include "crypto/exceptions.h"
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 #include "platform/new_file.h"
 #include "platform/replace_file.h"
 

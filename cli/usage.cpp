@@ -1,26 +1,10 @@
 #include "cli/usage.h"
 
-#include <algorithm>
-#include <numeric>
+#include "generator/edit_distance.h"
 
 namespace tollvane::cli {
 
 namespace {
-
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  std::iota(row.begin(), row.end(), std::size_t{0});
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
 
 std::string WithSuggestion(std::string text, std::string_view given,
                            const std::vector<std::string>& names) {
@@ -37,7 +21,7 @@ std::string ClosestName(std::string_view given, const std::vector<std::string>& 
   for (const std::string& name : names) {
     // "--" alone, or "-x" against "--x...", is no evidence of a prefix.
     const bool prefix = given.size() >= 3 && name.starts_with(given);
-    const std::size_t distance = prefix ? 0 : EditDistance(given, name);
+    const std::size_t distance = prefix ? 0 : EditDistance(given, name, ekLetters);
     if (distance < bestDistance && distance < given.size()) {
       best = name;
       bestDistance = distance;

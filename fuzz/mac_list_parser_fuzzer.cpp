@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "generator/comma_line_writer.h"
 #include "generator/mac_list_parser.h"
 
 namespace {

@@ -1,15 +1,13 @@
 #include "generator/default_key.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "generator/edit_distance.h"
 #include "generator/key_text.h"
 #include "platform/config_folder.h"
 #include "platform/file_access.h"
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
 
@@ -46,21 +44,7 @@ bool UnquoteValue(std::string_view value, std::string& out) {
 // The edits (a letter added, dropped, changed, or two neighbours swapped)
 // that turn `written` into `meant`, letter case aside.
 std::size_t TypingDistance(std::string_view written, std::string_view meant) {
-  const std::string a = FoldCase(written);
-  const std::string b = FoldCase(meant);
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
+  return EditDistance(FoldCase(written), FoldCase(meant), ekLettersAndSwaps);
 }
 
 // " (did you mean <meant>?)" when `written` is `meant` in other letter case

@@ -1,7 +1,7 @@
 #include "generator/device_file_name.h"
 
 #include "generator/mac_list_parser.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/same_file.h"
 
 namespace tollvane {
@@ -53,12 +53,9 @@ std::string_view MacAddressOfName(std::string_view name, std::string_view namePr
 }
 
 bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& path) {
-  const auto forOpen = [](std::string_view folder) {
-    return folder.empty() ? std::string(".") : std::string(folder);
-  };
   const TDeviceFileFolder where = DeviceFileFolderOf(settings);
   const std::string_view folder = FolderOf(path);
-  if (!NameOneFile(forOpen(folder), forOpen(where.Folder))) return false;
+  if (!NameOneFile(FolderName(folder), FolderName(where.Folder))) return false;
   const TNameRule rule = NameRuleOf(where.Folder);
   const std::string name = FileNameKey(std::string_view(path).substr(folder.size()), rule);
   const std::string prefix = FileNameKey(where.NamePrefix, rule);

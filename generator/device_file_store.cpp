@@ -2,10 +2,15 @@
 
 #include <cerrno>
 
+#include "platform/file_names.h"
 #include "platform/left_temporaries.h"
 #include "platform/new_file.h"
 
 namespace tollvane {
+
+std::string SyncFailureReason(int error) {
+  return "cannot sync the device files to disk: " + ErrorText(error);
+}
 
 TWriteOutcome TWriteOutcome::FromError(int error) {
   if (error == 0) return {};

@@ -109,6 +109,10 @@ class TDeviceFileStore {
   }
 };
 
+// Why the device files written may not be on the disk, after a `Sync` that
+// answered `error`: "cannot sync the device files to disk: <the system's reason>".
+std::string SyncFailureReason(int error);
+
 class TDiskDeviceFileStore final : public TDeviceFileStore {
  public:
   // `sync` false: nothing is synced, for a caller that syncs by itself.

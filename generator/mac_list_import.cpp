@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "generator/comma_line_writer.h"
 #include "generator/csv_reader.h"
 #include "generator/mac_list_parser.h"
 #include "generator/mac_table.h"

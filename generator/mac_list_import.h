@@ -18,7 +18,7 @@
 // 0004.f2a1.b2c3), with blanks around it allowed; the list gets its 12 digits,
 // each in the letter case the row writes it in, since the device file is named
 // after the MAC address as the list writes it. Every other value goes into the
-// list unchanged or the row is refused (mac_list_parser.h names why). A row
+// list unchanged or the row is refused (comma_line_writer.h names why). A row
 // has a second account when any of its cells in those columns is not empty.
 // Rows whose every value is empty are passed over. A MAC address that a row
 // taken before holds, in any letter case, is refused: generate would find its

@@ -22,6 +22,13 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+bool IsHexMac(std::string_view text) {
+  for (char c : text) {
+    if (HexDigitValue(c) < 0) return false;
+  }
+  return true;
+}
+
 bool PackMacAddress(std::string_view mac, std::uint64_t& key) {
   if (mac.size() != kDigits) return false;
   std::uint64_t address = 0;

@@ -31,6 +31,9 @@ inline constexpr std::uint64_t kMacAddressBits = ~std::uint64_t{0xFFFF};
 // imports.
 int HexDigitValue(char c);
 
+// True when every character of `text` is a hexadecimal digit (an empty text passes).
+bool IsHexMac(std::string_view text);
+
 // The key of `mac`; false (and no key) unless it is 12 hexadecimal digits.
 bool PackMacAddress(std::string_view mac, std::uint64_t& key);
 

@@ -2,6 +2,10 @@
 
 namespace tollvane {
 
+std::string FolderName(std::string_view folder) {
+  return folder.empty() ? std::string(".") : std::string(folder);
+}
+
 std::string FoldCase(std::string_view text) {
   std::string folded(text);
   for (char& c : folded) {

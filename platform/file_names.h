@@ -1,4 +1,5 @@
-// When two names are one file.
+// Paths and names: the folder part of a path, whether anything stands at a
+// path, and when two names are one file.
 //
 // By their texts: a folder either takes names exactly, byte for byte (most
 // POSIX file systems), or folds their letter case (Windows; vfat, exFAT and
@@ -21,6 +22,18 @@ namespace tollvane {
 
 // Whether `c` divides folders in a path: "/", and on Windows "\" too.
 bool IsFolderDivider(char c);
+
+// The folder part of a file path: up to and including its last "/", or "".
+// On Windows "\" divides folders too, and a bare drive ("C:name") is a folder.
+std::string_view FolderOf(std::string_view path);
+
+// The folder part `folder` (as FolderOf gives it; "" for the working folder)
+// as a name of the folder itself, to open or to show: "." for "".
+std::string FolderName(std::string_view folder);
+
+// True when anything stands at `path`: a file, a folder, a link (even a
+// dangling one), a device.
+bool PathExists(const std::string& path);
 
 // Letters a to z as A to Z; every other byte as it stands.
 std::string FoldCase(std::string_view text);

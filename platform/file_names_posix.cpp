@@ -83,9 +83,18 @@ bool ProbeEntries(int folder, TNameRule& rule) {
 
 bool IsFolderDivider(char c) { return c == '/'; }
 
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 TNameRule NameRuleOf(const std::string& folder) {
-  TFileHandle handle(
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TFileHandle handle(::open(FolderName(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle.IsOpen()) return nrExact;
   int flags = 0;
   if (::ioctl(handle.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) {

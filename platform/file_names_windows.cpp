@@ -9,6 +9,20 @@ namespace tollvane {
 
 bool IsFolderDivider(char c) { return c == '/' || c == '\\'; }
 
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t divider = path.find_last_of("\\/");
+  if (divider != std::string_view::npos) return path.substr(0, divider + 1);
+  // "C:name": the name in the working folder of drive C.
+  const bool driveLetter =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return driveLetter ? path.substr(0, 2) : std::string_view();
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesW(windows::SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TNameRule NameRuleOf(const std::string&) { return nrFoldsCase; }
 
 std::string FileNameKey(std::string_view path, TNameRule rule) {

@@ -9,12 +9,14 @@
 #endif
 #include <unistd.h>
 
+#include "platform/file_names.h"
+
 namespace tollvane {
 
 namespace {
 
 TFileHandle OpenFolder(std::string_view folder) {
-  const std::string name = folder.empty() ? "." : std::string(folder);
+  const std::string name = FolderName(folder);
   return TFileHandle(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -27,7 +29,7 @@ bool SyncfsCovers(std::string_view folder) {
   return false;
 #else
   struct statfs info;
-  const std::string name = folder.empty() ? "." : std::string(folder);
+  const std::string name = FolderName(folder);
   if (::statfs(name.c_str(), &info) != 0) return false;
   switch (static_cast<unsigned long>(info.f_type)) {
     case 0xEF53:      // ext2, ext3, ext4

@@ -1,15 +1,14 @@
 #include "platform/left_temporaries.h"
 
 #include <cerrno>
-#include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/list_folder.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {
@@ -47,18 +46,9 @@ bool RemoveIfLeft(const std::string& path, const timespec& since) {
 
 int RemoveLeftTemporaries(const std::string& folder, const timespec& since, int& removed) {
   removed = 0;
-  // Read as it goes: a folder of a million device files keeps no list.
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
-                                                &::closedir);
-  if (dir == nullptr) return errno;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) return errno;
-    if (IsTemporaryFileName(entry->d_name) && RemoveIfLeft(folder + entry->d_name, since)) {
-      ++removed;
-    }
-  }
+  return ForEachName(folder, [&](std::string_view name) {
+    if (IsTemporaryFileName(name) && RemoveIfLeft(folder + std::string(name), since)) ++removed;
+  });
 }
 
 }  // namespace tollvane

@@ -6,7 +6,7 @@
 
 namespace tollvane {
 
-int ListFolder(const std::string& folder, std::vector<std::string>& names) {
+int ForEachName(const std::string& folder, const std::function<void(std::string_view)>& visit) {
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\' &&
       pattern.back() != ':') {
@@ -24,7 +24,7 @@ int ListFolder(const std::string& folder, std::vector<std::string>& names) {
   DWORD error = ERROR_SUCCESS;
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(windows::Utf8FromWide(name));
+    if (name != L"." && name != L"..") visit(windows::Utf8FromWide(name));
   } while (::FindNextFileW(find, &entry));
   error = ::GetLastError();
   ::FindClose(find);

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {
@@ -55,11 +55,6 @@ int TakeOver(int fd, gid_t group, mode_t permissions) {
   return ::fchmod(fd, permissions) == 0 ? 0 : errno;
 }
 
-std::string FolderForOpen(const std::string& path) {
-  const std::string_view folder = FolderOf(path);
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
-
 }  // namespace
 
 int LookAtLogTarget(const std::string& path, TLogTargetKind& kind) {
@@ -89,7 +84,8 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
 #ifdef O_TMPFILE
   // Without a name until the end, where /proc can give it one.
   if (::access("/proc/self/fd", F_OK) == 0) {
-    fd = ::open(FolderForOpen(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewLogPermissions);
+    fd = ::open(FolderName(FolderOf(path)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                kNewLogPermissions);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     unnamed_ = fd;
   }

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "platform/file_access.h"
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/windows_files.h"
 
 namespace tollvane {

@@ -24,10 +24,6 @@
 
 namespace tollvane {
 
-// True when anything stands at `path`: a file, a folder, a link (even a
-// dangling one), a device.
-bool PathExists(const std::string& path);
-
 // Creates `path` holding exactly `bytes`, with permission bits `permissions`
 // less the umask (with kExactPermissions, platform/file_access.h: exactly
 // those bits; on Windows only the owner's write bit counts). With a `group` (not kAnyGroup, platform/file_access.h) the
@@ -93,9 +89,5 @@ bool NamingFindsExistingFiles();
 // longer than the folder's file system allows or a path longer than the
 // system takes (ENAMETOOLONG). A full disk cannot be foreseen.
 int CheckCanCreate(const std::string& path);
-
-// The folder part of a file path: up to and including its last "/", or "".
-// On Windows "\" divides folders too, and a bare drive ("C:name") is a folder.
-std::string_view FolderOf(std::string_view path);
 
 }  // namespace tollvane

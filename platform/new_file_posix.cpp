@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {
@@ -19,11 +20,6 @@ namespace {
 
 // Cleared once the folder's file system turns out not to make unnamed files.
 std::atomic<bool> tmpFileSupported{true};
-
-std::string FolderForOpen(std::string_view path) {
-  const std::string_view folder = FolderOf(path);
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
 
 // Moves `from` to `to` unless something stands at `to`. 0, EEXIST or errno.
 int MoveNoReplace(const std::string& from, const std::string& to) {
@@ -69,18 +65,8 @@ bool CanNameUnnamedFiles() {
 
 }  // namespace
 
-std::string_view FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 int CheckCanCreate(const std::string& path) {
-  const std::string folder = FolderForOpen(path);
+  const std::string folder = FolderName(FolderOf(path));
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
   const std::size_t nameLength = path.size() - FolderOf(path).size();
   const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -131,7 +117,7 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
   file.Drop();
 #ifdef O_TMPFILE
   if (tmpFileSupported.load(std::memory_order_relaxed) && CanNameUnnamedFiles()) {
-    const std::string folder = FolderForOpen(path);
+    const std::string folder = FolderName(FolderOf(path));
     TFileHandle unnamed(
         ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions & 0777));
     if (unnamed.IsOpen()) {
@@ -170,12 +156,5 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
 }
 
 bool NamingFindsExistingFiles() { return true; }
-
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
-                  TSyncMode sync) {
-  TUnnamedFile file;
-  if (const int error = StageNewFile(path, bytes, permissions, group, sync, file)) return error;
-  return file.Name(path, sync);
-}
 
 }  // namespace tollvane

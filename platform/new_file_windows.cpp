@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/file_names.h"
 #include "platform/windows_files.h"
 
 namespace tollvane {
@@ -30,23 +31,9 @@ DWORD AttributesFor(unsigned permissions) {
 
 }  // namespace
 
-std::string_view FolderOf(std::string_view path) {
-  const std::size_t divider = path.find_last_of("\\/");
-  if (divider != std::string_view::npos) return path.substr(0, divider + 1);
-  // "C:name": the name in the working folder of drive C.
-  const bool driveLetter =
-      path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return driveLetter ? path.substr(0, 2) : std::string_view();
-}
-
-bool PathExists(const std::string& path) {
-  return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 int CheckCanCreate(const std::string& path) {
   const std::string_view folderPart = FolderOf(path);
-  const std::wstring folder = SystemPath(folderPart.empty() ? std::string_view(".") : folderPart);
+  const std::wstring folder = SystemPath(FolderName(folderPart));
   const DWORD attributes = ::GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ENOTDIR;
@@ -116,12 +103,5 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
 // A move onto a folder's name may answer "access denied" rather than "exists":
 // the run looks first.
 bool NamingFindsExistingFiles() { return false; }
-
-int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions, long group,
-                  TSyncMode sync) {
-  TUnnamedFile file;
-  if (const int error = StageNewFile(path, bytes, permissions, group, sync, file)) return error;
-  return file.Name(path, sync);
-}
 
 }  // namespace tollvane

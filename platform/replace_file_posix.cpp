@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "platform/file_access.h"
+#include "platform/file_names.h"
 #include "platform/file_sync.h"
-#include "platform/new_file.h"
 #include "platform/temporary_file.h"
 
 namespace tollvane {

@@ -12,7 +12,7 @@
 
 #include <cerrno>
 
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #include "platform/windows_files.h"
 
 namespace tollvane {

@@ -1,18 +1,8 @@
 #include "platform/same_file.h"
 
 #include "platform/file_names.h"
-#include "platform/new_file.h"
 
 namespace tollvane {
-
-namespace {
-
-std::string FolderForOpen(const std::string& path) {
-  const std::string_view folder = FolderOf(path);
-  return folder.empty() ? std::string(".") : std::string(folder);
-}
-
-}  // namespace
 
 bool NameOneFile(const std::string& first, const std::string& second) {
   if (first == second) return true;
@@ -20,8 +10,8 @@ bool NameOneFile(const std::string& first, const std::string& second) {
   const bool firstThere = IdentifyTarget(first, a);
   const bool secondThere = IdentifyTarget(second, b);
   if (firstThere && secondThere) return a == b;
-  if (!IdentifyTarget(FolderForOpen(first), a) || !IdentifyTarget(FolderForOpen(second), b) ||
-      !(a == b)) {
+  if (!IdentifyTarget(FolderName(FolderOf(first)), a) ||
+      !IdentifyTarget(FolderName(FolderOf(second)), b) || !(a == b)) {
     return false;
   }
   const TNameRule rule = NameRuleOf(std::string(FolderOf(first)));

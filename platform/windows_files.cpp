@@ -7,7 +7,7 @@
 
 #include <bcrypt.h>
 
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 
 namespace tollvane::windows {
 

@@ -15,12 +15,10 @@ namespace tollvane::testing {
 
 namespace {
 
-class TAccessibilityTest : public QObject {
+class TAccessibilityTest : public TFormTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
   // The window's accessible children, as "role name | description".
   QStringList Children() const {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
@@ -42,13 +40,6 @@ class TAccessibilityTest : public QObject {
   }
 
  private slots:
-  void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-  void cleanup() { form_.reset(); }
-
   void everyControlHasAName() {
     using R = QAccessible::Role;
     const QStringList atStart = {

@@ -20,11 +20,10 @@ namespace tollvane::testing {
 
 namespace {
 
-class TBrowseTest : public QObject {
+class TBrowseTest : public TFormTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
   TModalWatch modalWatch_;
 
   // Opens the dialog with `browse`, lets `inDialog` drive it while it is open.
@@ -61,14 +60,9 @@ class TBrowseTest : public QObject {
   }
 
  private slots:
-  void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
   void cleanup() {
     modalWatch_.Stop();
-    form_.reset();
+    TFormTest::cleanup();
   }
 
   void browseCopiesSelectionAndKeepsItOnCancel() {

@@ -33,20 +33,10 @@ QString CaptionOf(const QWidget* control) {
   return {};
 }
 
-class TFormLayoutTest : public QObject {
+class TFormLayoutTest : public TFormTest {
   Q_OBJECT
 
- private:
-  std::unique_ptr<TForm1> form_;
-
  private slots:
-  void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-  void cleanup() { form_.reset(); }
-
   void startState() {
     const TForm1& f = *form_;
     QCOMPARE(f.windowTitle(), QStringLiteral("Tollvane Version 1.5.2 "));

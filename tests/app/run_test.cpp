@@ -40,12 +40,10 @@ QByteArray PhoneText(const QByteArray& templ, int i) {
          "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=p\r\n";
 }
 
-class TRunTest : public QObject {
+class TRunTest : public TFormTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
-
   void UseFolder(const QTemporaryDir& folder) {
     form_->Edit3->setText(folder.filePath("Standardcfg.dat"));
     form_->Edit1->setText(folder.filePath("MACLIST.TXT"));
@@ -54,13 +52,6 @@ class TRunTest : public QObject {
   QByteArray Log() const { return Bytes(form_->Memo1->LogBytes()); }
 
  private slots:
-  void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
-  void cleanup() { form_.reset(); }
-
   // Start reads "Stop" during a run and asks it to stop, by the mouse or by
   // Enter; pressed again while the run stops, it does nothing.
   void stopAsksTheRunToStop_data() {

@@ -27,11 +27,10 @@ namespace tollvane::testing {
 
 namespace {
 
-class TStartTest : public QObject {
+class TStartTest : public TFormTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> form_;
   TModalWatch modalWatch_;
 
   // The controls that could start or change a run.
@@ -61,14 +60,9 @@ class TStartTest : public QObject {
   }
 
  private slots:
-  void init() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-  }
   void cleanup() {
     modalWatch_.Stop();
-    form_.reset();
+    TFormTest::cleanup();
   }
 
   // What Start hands to the run, with a fake run in its place.

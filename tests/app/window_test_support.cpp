@@ -29,6 +29,17 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+TFormTest::TFormTest() = default;
+TFormTest::~TFormTest() = default;
+
+void TFormTest::init() {
+  form_ = std::make_unique<TForm1>();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TFormTest::cleanup() { form_.reset(); }
+
 bool WaitForRunEnd(const TForm1& form) {
   QElapsedTimer clock;
   clock.start();

@@ -35,6 +35,23 @@ inline QByteArray Bytes(const std::string& text) { return QByteArray::fromStdStr
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);  // "<missing>" when it cannot be read
 
+// The base of a test class whose every test function starts with a new main
+// window, shown and exposed, and leaves none behind.
+class TFormTest : public QObject {
+  Q_OBJECT
+
+ public:
+  TFormTest();
+  ~TFormTest() override;
+
+ protected:
+  std::unique_ptr<TForm1> form_;
+
+ protected slots:
+  void init();
+  void cleanup();
+};
+
 // Runs an action on the next modal widget once it is shown.
 class TModalWatch {
  public:

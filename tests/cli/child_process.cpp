@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "tests/cli/test_jobs.h"
+#include "tests/support/exec_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane::testing {
@@ -17,12 +18,7 @@ namespace tollvane::testing {
 TChild StartChild(const std::string& program, const std::vector<std::string>& args,
                   const std::string& outPath, const std::string& errPath,
                   const std::function<bool()>& beforeExec) {
-  std::vector<std::string> command{program};
-  command.insert(command.end(), args.begin(), args.end());
-  AddTestJobs(command);
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const TExecCommand command(TestCommand(program, args));
   TChild child{::fork(), outPath, errPath};
   if (child.pid < 0) std::abort();
   if (child.pid == 0) {
@@ -34,8 +30,7 @@ TChild StartChild(const std::string& program, const std::vector<std::string>& ar
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (beforeExec && !beforeExec()) ::_exit(126);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    command.Exec();
   }
   return child;
 }
@@ -64,6 +59,5 @@ bool KeepLittleFreedMemory() {
   ::setenv("ASAN_OPTIONS", "quarantine_size_mb=4", 1);
   return true;
 }
-
 
 }  // namespace tollvane::testing

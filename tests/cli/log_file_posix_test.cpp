@@ -21,6 +21,7 @@
 
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/test_seed.h"
 
 namespace tollvane {
@@ -36,19 +37,6 @@ constexpr gid_t kNogroup = 65534;
 
 const std::string kRejected = LogLine(1, " >>> MAC address contain non digital character !!!\r\n");
 
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class LogFilePosixTest : public TCliTest {
  protected:
   LogFilePosixTest() {
@@ -62,12 +50,6 @@ class LogFilePosixTest : public TCliTest {
     if (::geteuid() != 0) GTEST_SKIP() << "other users need root to start them";
   }
 
-  static void Chmod(const std::string& path, mode_t mode) {
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-  }
-  static void Chown(const std::string& path, uid_t owner, gid_t group) {
-    ASSERT_EQ(::lchown(path.c_str(), owner, group), 0) << path;
-  }
   // A folder `name` with `mode`, owned by root.
   std::string Folder(const std::string& name, mode_t mode) {
     const std::string path = dir.File(name);

@@ -24,6 +24,7 @@
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/strace.h"
+#include "tests/support/file_facts.h"
 
 namespace tollvane {
 namespace {
@@ -40,20 +41,6 @@ constexpr gid_t kNogroup = 65534;
 std::string ListLine(int i) {
   const std::string user = "10" + std::to_string(i);
   return TPhone{TestMac(i), "Phone", user, "pw"}.ListLine();
-}
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
-
-// Names in `folder`, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The raw POSIX ACL of `path`, or "<none>".
@@ -91,12 +78,6 @@ class OtherUsersTest : public TCliTest {
     if (::geteuid() != 0) GTEST_SKIP() << "other users need root to start them";
   }
 
-  static void Chmod(const std::string& path, mode_t mode) {
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-  }
-  static void Chown(const std::string& path, uid_t owner, gid_t group) {
-    ASSERT_EQ(::lchown(path.c_str(), owner, group), 0) << path;
-  }
   // A folder `name` with `mode`, owned by `owner`:`group`.
   std::string Folder(const std::string& name, mode_t mode, uid_t owner, gid_t group) {
     const std::string path = dir.File(name);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "tests/cli/test_jobs.h"
+#include "tests/support/exec_command.h"
 
 namespace tollvane::testing {
 
@@ -18,6 +19,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   std::signal(SIGPIPE, SIG_IGN);  // the child may close its input early
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
+  const TExecCommand command(TestCommand(program, args));
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
@@ -26,14 +28,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
     if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(127);
-    std::vector<std::string> command{program};
-    command.insert(command.end(), args.begin(), args.end());
-    AddTestJobs(command);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    command.Exec();
   }
   ::close(in[0]);
   ::close(out[1]);

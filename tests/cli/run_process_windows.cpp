@@ -98,9 +98,7 @@ TProcessResult RunProcess(const std::string& program, const std::vector<std::str
   MakePipe(err, 1);
 
   const std::wstring application = Wide(program);
-  std::vector<std::string> command{program};
-  command.insert(command.end(), args.begin(), args.end());
-  AddTestJobs(command);
+  const std::vector<std::string> command = TestCommand(program, args);
   std::wstring commandLine = Quote(application);
   for (auto a = command.begin() + 1; a != command.end(); ++a) commandLine += L" " + Quote(Wide(*a));
   std::wstring environment = env.empty() ? std::wstring() : EnvironmentBlock(env);

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/file_facts.h"
 
 namespace tollvane {
 namespace {
@@ -24,8 +25,7 @@ constexpr uid_t kNobody = 65534;
 
 // The bits (07777) and group of `path`.
 std::pair<unsigned, gid_t> AccessOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  const struct stat st = StatOf(path);
   return {st.st_mode & 07777, st.st_gid};
 }
 

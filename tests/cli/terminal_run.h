@@ -12,6 +12,7 @@
 
 #include "tests/cli/run_process.h"
 #include "tests/cli/test_jobs.h"
+#include "tests/support/exec_command.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane::testing {
@@ -30,6 +31,7 @@ inline TProcessResult RunOnTerminal(const std::string& program,
   termios raw{};
   ::cfmakeraw(&raw);
   if (::openpty(&master, &terminal, nullptr, &raw, nullptr) != 0) return result;
+  const TExecCommand command(TestCommand(program, args));
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
@@ -39,14 +41,7 @@ inline TProcessResult RunOnTerminal(const std::string& program,
     ::dup2(streams & 1 ? terminal : file, 1);
     ::dup2(streams & 2 ? terminal : file, 2);
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<std::string> command{program};
-    command.insert(command.end(), args.begin(), args.end());
-    AddTestJobs(command);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    command.Exec();
   }
   ::close(terminal);
   char buffer[4096];

@@ -14,6 +14,9 @@ std::optional<int> TestJobs() {
   return static_cast<int>(jobs);
 }
 
+namespace {
+
+// Puts "--jobs N" into `command` where TestCommand says.
 void AddTestJobs(std::vector<std::string>& command) {
   const std::optional<int> jobs = TestJobs();
   if (!jobs) return;
@@ -28,6 +31,16 @@ void AddTestJobs(std::vector<std::string>& command) {
     }
   }
   command.insert(cli + 2, {"--jobs", std::to_string(*jobs)});
+}
+
+}  // namespace
+
+std::vector<std::string> TestCommand(const std::string& program,
+                                     const std::vector<std::string>& args) {
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  AddTestJobs(command);
+  return command;
 }
 
 }  // namespace tollvane::testing

@@ -19,8 +19,10 @@ std::optional<int> TestJobs();
 // The workers a test that measures per worker gives: TestJobs(), or `fallback`.
 inline int TestJobsOr(int fallback) { return TestJobs().value_or(fallback); }
 
-// Where `command` (a program and its arguments) starts tollvane-cli's generate
-// or check without -j or --jobs, puts "--jobs N" behind the subcommand.
-void AddTestJobs(std::vector<std::string>& command);
+// The command line of `program` with `args`: where it starts tollvane-cli's
+// generate or check without -j or --jobs, with "--jobs N" behind the
+// subcommand. Every child a test starts is started with it.
+std::vector<std::string> TestCommand(const std::string& program,
+                                     const std::vector<std::string>& args);
 
 }  // namespace tollvane::testing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/comma_line_writer.h"
+
 namespace tollvane {
 namespace {
 

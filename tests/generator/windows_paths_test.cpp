@@ -14,9 +14,11 @@
 
 #include "generator/device_file_name.h"
 #include "generator/generation_run.h"
+#include "platform/file_names.h"
 #include "platform/new_file.h"
 #include "platform/replace_file.h"
 #include "tests/support/device_files.h"
+#include "tests/support/file_facts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
@@ -24,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::kExistsDetail;
+using testing::Names;
 using testing::ReadFile;
 using testing::TScratchDir;
 using testing::Utf8Path;
@@ -35,16 +38,6 @@ const std::string kDevice =
     "ph1Realm1RegisterName=2\r\nph1Realm1RegisterPass=p\r\nb=2\r\n";
 
 std::wstring Wide(const std::string& utf8) { return Utf8Path(utf8).wstring(); }
-
-// The names in `folder` (UTF-8), sorted.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    names.push_back(testing::Utf8Text(e.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(WindowsBuildOutputPathTest, BothDividersDriveLettersAndUncNames) {
   const struct {

@@ -16,23 +16,18 @@
 #include <sys/stat.h>
 #endif
 
+#include "tests/support/file_facts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Names;
 using testing::ReadFile;
 using testing::TScratchDir;
 using testing::Utf8Path;
 using testing::Utf8Text;
-
-std::vector<std::string> Names(const TScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(Utf8Text(e.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void Put(const std::string& path, const std::string& bytes) {
   std::ofstream(Utf8Path(path), std::ios::binary) << bytes;
@@ -83,7 +78,7 @@ TEST(LogFileTest, TheLogTakesTheNameAtTheEndOnly) {
     const TNamed named = WriteLog(dir, c.before, c.meanwhile);
     EXPECT_EQ(named.error, 0);
     EXPECT_EQ(ReadFile(dir.File("run.log")), "the log\r\n");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"run.log"});
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"run.log"});
   }
 }
 
@@ -97,7 +92,7 @@ TEST(LogFileTest, WhatStandsAtTheNameAtTheEndIsLookedAtAgain) {
     });
     EXPECT_EQ(named.error, EEXIST);
     EXPECT_EQ(ReadFile(dir.File("run.log")), "put there meanwhile");
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"run.log"});
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"run.log"});
   }
   {
     const TScratchDir dir;
@@ -108,7 +103,7 @@ TEST(LogFileTest, WhatStandsAtTheNameAtTheEndIsLookedAtAgain) {
     EXPECT_EQ(named.error, kLogTargetRefused);
     EXPECT_EQ(named.kind, ltFolder);
     EXPECT_TRUE(fs::is_directory(Utf8Path(dir.File("run.log"))));
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"run.log"});
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"run.log"});
   }
 #ifndef _WIN32
   const struct {
@@ -154,8 +149,8 @@ TEST(LogFileTest, ALogDroppedUnnamedLeavesNothing) {
       ASSERT_EQ(log.Open(dir.File("run.log"), kind), 0);
       std::fputs("never named", log.Stream());
     }
-    EXPECT_EQ(Names(dir), before.empty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{"run.log"});
+    EXPECT_EQ(Names(dir.Path()),
+              before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"run.log"});
     if (!before.empty()) {
       EXPECT_EQ(ReadFile(dir.File("run.log")), before);
     }

@@ -1,6 +1,7 @@
 // Creating a file whole or not at all, never in place of anything, and the
 // check that foretells the answer without writing.
 #include "platform/new_file.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,11 @@
 #include <functional>
 #include <system_error>
 
-#include "platform/new_file.h"
+#include "platform/file_names.h"
 #ifndef _WIN32
 #include "platform/temporary_file.h"
 #endif
+#include "tests/support/file_facts.h"
 #include "tests/support/scratch_dir.h"
 
 namespace tollvane {
@@ -43,12 +44,7 @@ std::vector<std::string> OtherNames(const TScratchDir& dir, const std::string& e
 
 #ifndef _WIN32
 constexpr uid_t kNobody = 65534;
-
-struct stat StatOf(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
+using testing::StatOf;
 
 TEST(ReplaceFileTest, NewContentTakesTheOldModeAndANewInode) {
   TScratchDir dir;

@@ -93,35 +93,37 @@ void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateTex
   pastLimit();
 }
 
-std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
-                                TEncryptionMethod method) {
+std::string WriteOutcomeDetail(const TWriteOutcome& outcome, std::string_view path,
+                               TEncryptionMethod method) {
   switch (outcome.Status) {
     case wsWritten:
     case wsUpdated:
     case wsUnchanged:
       break;
     case wsExists:
-      return ParseErrorMessage(
-          lineNumber,
-          "New Configuration File exist, Maybe duplicate MAC address in the input file !!!");
+      return "New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
     case wsFailed:
-      return ParseErrorMessage(lineNumber, "Cannot create file " + std::string(path) + " !!!");
+      return "Cannot create file " + std::string(path) + " !!!";
     case wsTooLong:
-      return ParseErrorMessage(lineNumber, "Configuration too long for " +
-                                               std::string(MethodRow(method).DisplayName) +
-                                               " encryption (max " + std::to_string(outcome.Limit) +
-                                               " bytes), file not created !!!");
+      return "Configuration too long for " + std::string(MethodRow(method).DisplayName) +
+             " encryption (max " + std::to_string(outcome.Limit) + " bytes), file not created !!!";
   }
   return "";
 }
 
+std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
+                                TEncryptionMethod method) {
+  const std::string detail = WriteOutcomeDetail(outcome, path, method);
+  return detail.empty() ? "" : ParseErrorMessage(lineNumber, detail);
+}
+
 TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettings& settings,
-                              const TTemplateText& templateText, const std::string& path,
+                              const TTemplateText& templateText, const TDeviceFileName& name,
                               TDeviceFileStore& store, std::string& text,
                               std::unique_ptr<TStagedFile>& staged) {
   BuildDeviceText(entry, templateText, settings.Method, text);
   const TWriteOutcome encoded = EncodeStagedText(settings.Method, text, settings.KeyText);
-  if (encoded.Status == wsWritten) staged = store.Stage(path, text);
+  if (encoded.Status == wsWritten) staged = store.Stage(name, text);
   return encoded;
 }
 

@@ -39,11 +39,11 @@ std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& temp
 // a worker thread while other entries are named (generator/staging_queue.h).
 //
 // `StageDeviceFile` builds the text of `entry` into `text` (a buffer kept for
-// reuse), encodes it and has the store stage the bytes for `path`
+// reuse), encodes it and has the store stage the bytes for `name`
 // (TDeviceFileStore::Stage): wsTooLong with nothing staged, or wsWritten with
 // `staged` waiting for its name.
 TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TGenerationSettings& settings,
-                              const TTemplateText& templateText, const std::string& path,
+                              const TTemplateText& templateText, const TDeviceFileName& name,
                               TDeviceFileStore& store, std::string& text,
                               std::unique_ptr<TStagedFile>& staged);
 
@@ -63,5 +63,8 @@ TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
 //              (RC4: "... for RC4 encryption (max 3000 bytes) ...")
 std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
                                 TEncryptionMethod method);
+// The detail of that message, empty where there is none.
+std::string WriteOutcomeDetail(const TWriteOutcome& outcome, std::string_view path,
+                               TEncryptionMethod method);
 
 }  // namespace tollvane

@@ -12,11 +12,14 @@ int FindOrphanDeviceFiles(const TGenerationSettings& settings, const THandledDev
   const TDeviceFileFolder where = DeviceFileFolderOf(settings);
   std::vector<std::string> names;
   if (const int error = ListFolder(where.Folder, names)) return error;
+  const std::string head = where.Folder + where.NamePrefix;
+  TDeviceFileName device;
   for (const std::string& name : names) {
-    if (MacAddressOfName(name, where.NamePrefix).empty()) continue;
-    std::string path = where.Folder + name;
-    if (listed.Contains(path) || PathKindOf(path) != pkRegularFile) continue;
-    orphans.push_back(std::move(path));
+    const std::string_view mac = MacAddressOfName(name, where.NamePrefix);
+    if (mac.empty()) continue;
+    BuildDeviceFileName(head, mac, device);
+    if (listed.Named(device) || PathKindOf(device.Path) != pkRegularFile) continue;
+    orphans.push_back(device.Path);
   }
   std::sort(orphans.begin(), orphans.end());
   return 0;

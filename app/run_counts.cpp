@@ -14,14 +14,7 @@ std::string FinalCountsText(const TGenerationSummary& summary, bool update) {
     text += summary.InputsCut == 1 ? "; an input ends at a Ctrl-Z, the bytes after it ignored"
                                    : "; both inputs end at a Ctrl-Z, the bytes after it ignored";
   }
-  if (summary.SyncError != 0) {
-    text += " (not synced to disk)";
-  } else if (summary.Stopped) {
-    text += " (stopped)";
-  } else if (!summary.Completed) {
-    text += " (run aborted)";
-  }
-  return text;
+  return text + std::string(UnfinishedText(summary, " (stopped)"));
 }
 
 }  // namespace tollvane

@@ -14,14 +14,8 @@
 namespace tollvane::cli {
 
 void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
-  std::string text = CountsText(summary, dryRun ? cfDryRun : cfRun, update);
-  if (summary.SyncError != 0) {
-    text += " (not synced to disk)";
-  } else if (summary.Stopped) {
-    text += " (interrupted)";
-  } else if (!summary.Completed) {
-    text += " (run aborted)";
-  }
+  const std::string text = CountsText(summary, dryRun ? cfDryRun : cfRun, update) +
+                           std::string(UnfinishedText(summary, " (interrupted)"));
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

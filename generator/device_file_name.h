@@ -61,8 +61,9 @@ bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& p
 // fewer): the whole path then tells the file.
 struct TDeviceFileName {
   TDeviceFileName() = default;
-  // The name of a path from elsewhere (a file found in a folder, a test's):
-  // folder, prefix and key as the run would have given them.
+  // The name of a path that comes without one (a test's): the key read back
+  // out of it, as the run would have given it. The programs build every
+  // name with BuildDeviceFileName and never take this way.
   TDeviceFileName(std::string path);  // NOLINT(google-explicit-constructor): a path is a name
   TDeviceFileName(const char* path) : TDeviceFileName(std::string(path)) {}
 

@@ -143,6 +143,10 @@ class TRun {
   void Count(const TWriteJob& job, std::string_view message, std::string_view detail,
              bool endsRun);
   void NameAll();
+  // One more in the total that the outcome of `kind` counts in, if any.
+  void CountIn(TRunEventKind kind) {
+    if (int TGenerationSummary::*count = OutcomeOf(kind).Count) ++(summary_.*count);
+  }
   void Message(TRunEvent event, std::string_view message);
   void Rejected(TRunEventKind kind, int lineNumber, std::string_view detail);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
@@ -175,7 +179,7 @@ class TRun {
 // every entry before it (whose naming may end the run).
 void TRun::Message(TRunEvent event, std::string_view message) {
   NameAll();
-  ++(summary_.*OutcomeOf(event.Kind).Count);
+  CountIn(event.Kind);
   log_.Append(message);
   if (observer_ == nullptr) return;
   event.Message = message;
@@ -197,7 +201,7 @@ void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int erro
 // every entry before it; nothing is logged.
 void TRun::InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut) {
   if (cut.At == 0) return;
-  ++(summary_.*OutcomeOf(kind).Count);
+  CountIn(kind);
   if (observer_ == nullptr) return;
   NameAll();
   observer_->OnEvent({.Kind = kind, .Path = path, .Cut = cut});
@@ -316,7 +320,7 @@ void TRun::NameOldest() {
 void TRun::Count(const TWriteJob& job, std::string_view message, std::string_view detail,
                  bool endsRun) {
   const TRunOutcome& outcome = OutcomeOf(job.Outcome.Status);
-  ++(summary_.*outcome.Count);
+  CountIn(outcome.Kind);
   if (observer_ == nullptr) return;
   observer_->OnEvent({.Kind = outcome.Kind,
                       .LineNumber = job.LineNumber,

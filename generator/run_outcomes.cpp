@@ -194,6 +194,12 @@ std::string CountsText(const TGenerationSummary& summary, TCountsForm form, bool
   return text;
 }
 
+std::string_view UnfinishedText(const TGenerationSummary& summary, std::string_view stopped) {
+  if (summary.SyncError != 0) return " (not synced to disk)";
+  if (summary.Stopped) return stopped;
+  return summary.Completed ? "" : " (run aborted)";
+}
+
 std::string Grouped(std::uint64_t number) {
   const std::string digits = std::to_string(number);
   std::string grouped;

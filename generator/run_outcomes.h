@@ -64,6 +64,11 @@ enum TCountsForm {
 };
 std::string CountsText(const TGenerationSummary& summary, TCountsForm form, bool update);
 
+// What follows the totals of a run that did not end with "# Done ! ":
+// " (not synced to disk)", `stopped` for a run stopped on request, or
+// " (run aborted)"; "" for one that did.
+std::string_view UnfinishedText(const TGenerationSummary& summary, std::string_view stopped);
+
 // A count as the messages give it: 2841 as "2,841".
 std::string Grouped(std::uint64_t number);
 

@@ -74,7 +74,8 @@ std::vector<TRepeatedMac> TCommandObserver::Repeated() const {
   std::map<std::string, TRepeatedMac> repeated;
   for (const auto& [folded, entry] : repeated_) {
     TRepeatedMac mac{MacOfKey(entry.Spellings.front()), entry.Entries, {}};
-    for (const std::uint64_t spelling : entry.Spellings) mac.Spellings.push_back(MacOfKey(spelling));
+    for (const std::uint64_t spelling : entry.Spellings)
+      mac.Spellings.push_back(MacOfKey(spelling));
     repeated.try_emplace(FoldCase(mac.Mac), std::move(mac));
   }
   for (const auto& [folded, entry] : otherEntries_) {

@@ -26,10 +26,10 @@ std::string FolderName(std::string_view folder) {
 }
 
 TOutcomeNote TemplateUnreadable(const TRunEvent& event) {
-  return {std::string(event.Path),
-          event.Error == EFBIG ? "larger than " + std::to_string(kMaxTemplateBytes >> 20) +
-                                     " MiB, the most a template may hold"
-                               : RegularFileErrorText(event.Error)};
+  return {std::string(event.Path), event.Error == EFBIG
+                                       ? "larger than " + std::to_string(kMaxTemplateBytes >> 20) +
+                                             " MiB, the most a template may hold"
+                                       : RegularFileErrorText(event.Error)};
 }
 
 TOutcomeNote MacListUnreadable(const TRunEvent& event) {
@@ -52,7 +52,8 @@ TOutcomeNote TooLong(const TRunEvent& event) {
 }
 
 TOutcomeNote SyncFailed(const TRunEvent& event) {
-  return {FolderName(event.Path), "cannot sync the device files to disk: " + ErrorText(event.Error)};
+  return {FolderName(event.Path),
+          "cannot sync the device files to disk: " + ErrorText(event.Error)};
 }
 
 // "the text ends at the Ctrl-Z at byte 100; 2,841 bytes after it are ignored".
@@ -69,9 +70,8 @@ TOutcomeNote LineHeldCR(const TRunEvent& event) {
 }
 
 TOutcomeNote LineHeldNul(const TRunEvent& event) {
-  return {InputName(event.Path),
-          "line " + std::to_string(event.LineNumber) +
-              " holds a NUL byte (0x00), which is taken as it stands"};
+  return {InputName(event.Path), "line " + std::to_string(event.LineNumber) +
+                                     " holds a NUL byte (0x00), which is taken as it stands"};
 }
 
 TOutcomeNote TemporariesRemoved(const TRunEvent& event) {

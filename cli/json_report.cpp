@@ -2,9 +2,9 @@
 
 #include "generator/device_writer.h"
 #include "generator/run_outcomes.h"
-#include "platform/new_file.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
+#include "platform/new_file.h"
 
 namespace tollvane::cli {
 

@@ -80,8 +80,7 @@ std::string DeviceFileHead(const TGenerationSettings& settings);
 
 // Into `name` (its buffer kept): the device file of `macAddress` under
 // `head` (DeviceFileHead).
-void BuildDeviceFileName(std::string_view head, std::string_view macAddress,
-                         TDeviceFileName& name);
+void BuildDeviceFileName(std::string_view head, std::string_view macAddress, TDeviceFileName& name);
 
 // The device files a run is done with (written, replaced or compared), so
 // that an entry naming one of them again, however the list spells its MAC

@@ -140,8 +140,7 @@ class TRun {
   void Stage(TWriteJob& job);
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
-  void Count(const TWriteJob& job, std::string_view message, std::string_view detail,
-             bool endsRun);
+  void Count(const TWriteJob& job, std::string_view message, std::string_view detail, bool endsRun);
   void NameAll();
   // One more in the total that the outcome of `kind` counts in, if any.
   void CountIn(TRunEventKind kind) {
@@ -248,8 +247,8 @@ void TRun::Stage(TWriteJob& job) {
     job.Outcome = {wsExists};
     return;
   }
-  job.Outcome = StageDeviceFile(job.Entry, settings_, template_, job.Name, store_, job.Text,
-                                job.Staged);
+  job.Outcome =
+      StageDeviceFile(job.Entry, settings_, template_, job.Name, store_, job.Text, job.Staged);
 }
 
 void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {

@@ -9,7 +9,8 @@
 //                   cut the template or the list, "; an input ends at a Ctrl-Z,
 //                   the bytes after it ignored" ("both inputs") before that
 //
-// "1 file", "1 line" in the singular.
+// "1 file", "1 line" in the singular: the totals and their words are the
+// summary rows of generator/run_outcomes.h.
 #pragma once
 
 #include <string>

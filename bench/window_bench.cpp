@@ -165,13 +165,14 @@ class TTimedStore final : public tollvane::TDeviceFileStore {
  public:
   TTimedStore(tollvane::TDeviceFileStore& store, double& syncSeconds)
       : store_(store), syncSeconds_(syncSeconds) {}
-  bool Exists(const std::string& path) override { return store_.Exists(path); }
-  tollvane::TWriteOutcome Publish(const std::string& path, std::string_view bytes) override {
-    return store_.Publish(path, bytes);
+  bool Exists(const tollvane::TDeviceFileName& name) override { return store_.Exists(name); }
+  tollvane::TWriteOutcome Publish(const tollvane::TDeviceFileName& name,
+                                  std::string_view bytes) override {
+    return store_.Publish(name, bytes);
   }
-  std::unique_ptr<tollvane::TStagedFile> Stage(const std::string& path,
+  std::unique_ptr<tollvane::TStagedFile> Stage(const tollvane::TDeviceFileName& name,
                                                std::string_view bytes) override {
-    return store_.Stage(path, bytes);
+    return store_.Stage(name, bytes);
   }
   bool PublishFindsExisting() const override { return store_.PublishFindsExisting(); }
   void SetFilePermissions(unsigned permissions, long group) override {

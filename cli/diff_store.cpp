@@ -61,13 +61,14 @@ bool TDiffingStore::PlainText(std::string& bytes, std::string& reason) const {
   return false;
 }
 
-TWriteOutcome TDiffingStore::Publish(const std::string& path, std::string_view bytes) {
+TWriteOutcome TDiffingStore::Publish(const TDeviceFileName& name, std::string_view bytes) {
+  const std::string& path = name.Path;
   std::string old;
   const std::size_t limit = TDeviceFile::MaxFileSize(method_) > 0
                                 ? TDeviceFile::MaxFileSize(method_)
                                 : kMaxTemplateBytes * 2;
   const bool hadOld = ReadOldFile(path, limit, old);
-  const TWriteOutcome outcome = store_->Publish(path, bytes);
+  const TWriteOutcome outcome = store_->Publish(name, bytes);
   if (outcome.Status == wsUpdated && !hadOld) {
     WriteText(out_, path + ": the old file cannot be read for the diff\n");
   } else if (outcome.Status == wsWritten || outcome.Status == wsUpdated) {

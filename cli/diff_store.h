@@ -26,13 +26,14 @@ class TDiffingStore final : public TDeviceFileStore {
   TDiffingStore(std::unique_ptr<TDeviceFileStore> store, const TGenerationSettings& settings,
                 bool showSecrets, std::FILE* out = stdout);
 
-  bool Exists(const std::string& path) override { return store_->Exists(path); }
-  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  bool Exists(const TDeviceFileName& name) override { return store_->Exists(name); }
+  TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) override;
   bool PublishFindsExisting() const override { return store_->PublishFindsExisting(); }
   void SetFilePermissions(unsigned permissions, long group) override {
     store_->SetFilePermissions(permissions, group);
   }
   int Sync() override { return store_->Sync(); }
+  const THandledDeviceFiles* Handled() const override { return store_->Handled(); }
 
  private:
   // The plain text of device file bytes; false when they are not the run's

@@ -3,25 +3,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "cli/generate_command.h"
 #include "cli/diff_store.h"
 #include "cli/exit_status.h"
-#include "cli/generate_command.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
 #include "cli/log_target.h"
 #include "cli/messages.h"
+#include "cli/run_report.h"
 #include "cli/stream_log.h"
 #include "cli/terminal_text.h"
 #include "generator/device_file_name.h"
 #include "generator/device_file_store.h"
-#include "generator/mac_table.h"
-#include "generator/orphan_files.h"
-#include "generator/template_text.h"
 #include "generator/updating_store.h"
 #include "platform/existing_file.h"
 #include "platform/file_access.h"
@@ -44,245 +41,6 @@ int ExitStatusOf(const TGenerationSummary& summary) {
 // "1 file", "2 files".
 std::string Count(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "the text ends at the Ctrl-Z at byte 100; 2,841 bytes after it are ignored".
-std::string CutText(const TCtrlZCut& cut) {
-  return "the text ends at the Ctrl-Z at byte " + Grouped(cut.At) + "; " + Grouped(cut.Ignored) +
-         (cut.Ignored == 1 ? " byte after it is ignored" : " bytes after it are ignored");
-}
-
-// An input as standard error names it: the list from standard input as that.
-std::string InputName(std::string_view path) {
-  return path == "-" ? "standard input" : std::string(path);
-}
-
-void PrintSummary(const TGenerationSummary& summary, bool dryRun, bool update) {
-  std::string text;
-  if (update) {
-    text = dryRun ? std::to_string(summary.FilesWritten) + " to write, " +
-                        std::to_string(summary.FilesUpdated) + " to update, "
-                  : Count(summary.FilesWritten, "file", "files") + " written, " +
-                        std::to_string(summary.FilesUpdated) + " updated, ";
-    text += std::to_string(summary.FilesUnchanged) + " unchanged, ";
-  } else {
-    text = Count(summary.FilesWritten, "file", "files") + (dryRun ? " to write, " : " written, ");
-  }
-  text += Count(summary.LinesRejected, "line", "lines") + " rejected, " +
-          Count(summary.FilesFailed, "file", "files") +
-          (dryRun ? " cannot be written, " : " not written, ") +
-          Count(summary.FilesExisting, "file", "files") +
-          (dryRun ? (summary.FilesExisting == 1 ? " exists" : " exist") : " existed");
-  if (summary.SyncError != 0) {
-    text += " (not synced to disk)";
-  } else if (summary.Stopped) {
-    text += " (interrupted)";
-  } else if (!summary.Completed) {
-    text += " (run aborted)";
-  }
-  std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-bool IsEntry(TRunEventKind kind) {
-  return kind == reWritten || kind == reExisted || kind == reFailed || kind == reTooLong ||
-         kind == reUpdated || kind == reUnchanged;
-}
-
-// What check keeps of a run's entries for its report.
-struct TEntryRecords {
-  bool Repeats = false;  // the number of entries of each telephone
-  bool Changes = false;  // the device files replaced, in the order of the list
-  bool Listed = false;   // the device file of every entry
-};
-
-// What the command line takes from the run's events: the reason of every
-// failure, as it happens; with `quiet`, every message of the log; besides,
-// what `records` asks for.
-class TCommandObserver final : public TGenerationObserver {
- public:
-  TCommandObserver(bool quiet, TEntryRecords records, TJsonReport* json, TProgressLine& progress)
-      : quiet_(quiet), records_(records), json_(json), progress_(progress) {}
-
-  void OnProgress(const TRunProgress& progress) override {
-    progress_.Report({.BytesRead = progress.ListBytesRead,
-                      .Size = progress.ListSize,
-                      .Units = static_cast<std::uint64_t>(progress.LinesRead),
-                      .Taken = static_cast<std::uint64_t>(progress.Counts.FilesWritten +
-                                                          progress.Counts.FilesUpdated),
-                      .Rejected = static_cast<std::uint64_t>(progress.Counts.LinesRejected)});
-  }
-
-  // A stop signal (platform/stop_signals.h) ends the run between entries.
-  bool StopRequested() override { return TStopSignals::Received() != 0; }
-
-  void OnEvent(const TRunEvent& event) override {
-    if (json_ != nullptr) json_->OnEvent(event);
-    if (quiet_ && !event.Message.empty()) WriteText(stderr, event.Message);
-    PrintReason(event);
-    if (!IsEntry(event.Kind)) return;
-    if (records_.Repeats && !event.RepeatsEntry) CountEntry(event.MacAddress);
-    if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
-    if (records_.Listed) listed_.Add(std::string(event.Path));
-  }
-
-  // The telephones with more than one entry, in the order of their MAC
-  // addresses in one case.
-  std::vector<TRepeatedMac> Repeated() const {
-    std::map<std::string, TRepeatedMac> repeated;
-    for (const auto& [folded, entry] : repeated_) {
-      TRepeatedMac mac{MacOfKey(entry.Spellings.front()), entry.Entries, {}};
-      for (const std::uint64_t spelling : entry.Spellings) mac.Spellings.push_back(MacOfKey(spelling));
-      repeated.try_emplace(FoldCase(mac.Mac), std::move(mac));
-    }
-    for (const auto& [folded, entry] : otherEntries_) {
-      if (entry.Entries > 1) repeated.try_emplace(folded, entry);
-    }
-    std::vector<TRepeatedMac> list;
-    for (auto& [folded, mac] : repeated) list.push_back(std::move(mac));
-    return list;
-  }
-
-  // The telephones with more than one entry, on standard error; with
-  // `spelledApart`, only those the list spells in more than one way, which
-  // the log does not tell of.
-  void PrintRepeated(bool spelledApart = false) const {
-    const std::vector<TRepeatedMac> repeated = Repeated();
-    bool any = false;
-    for (const TRepeatedMac& mac : repeated) {
-      if (spelledApart && mac.Spellings.size() < 2) continue;
-      std::string also;
-      for (std::size_t i = 1; i < mac.Spellings.size(); ++i) {
-        also += (also.empty() ? " (also as " : ", ") + mac.Spellings[i];
-      }
-      if (!also.empty()) also += ")";
-      WriteText(stderr, "MAC address " + mac.Mac + " has " + std::to_string(mac.Entries) +
-                            " entries in the list" + also + "\n");
-      any = true;
-    }
-    if (!any && !spelledApart) std::fprintf(stderr, "No MAC address occurs more than once.\n");
-  }
-
-  // The device files replaced, one path a line, in the order of the list.
-  void PrintChanges() const {
-    for (const std::string& path : changes_) WriteText(stderr, path + "\n");
-  }
-
-  const THandledDeviceFiles& Listed() const { return listed_; }
-
-  void OnCutShort(const TGenerationSummary& soFar) override { cutShort_ = soFar; }
-  // The totals of a run an exception ended, up to it.
-  const std::optional<TGenerationSummary>& CutShort() const { return cutShort_; }
-
- private:
-  static void PrintReason(const TRunEvent& event) {
-    switch (event.Kind) {
-      case reTemplateUnreadable:
-        PrintFailure(event.Path, event.Error == EFBIG
-                                     ? "larger than " + std::to_string(kMaxTemplateBytes >> 20) +
-                                           " MiB, the most a template may hold"
-                                     : RegularFileErrorText(event.Error));
-        break;
-      case reMacListUnreadable:
-        PrintFailure(event.Path, ErrorText(event.Error));
-        break;
-      case reExisted:  // a file it may not read, or another user's: why it stays
-        if (event.Error != 0) PrintFailure(event.Path, ErrorText(event.Error));
-        break;
-      case reFailed:  // one that ends the run is said with the run's error
-        if (!event.EndsRun) {
-          PrintFailure(event.Path, event.Error != 0 ? ErrorText(event.Error) : "cannot be created");
-        }
-        break;
-      case reTooLong:
-        PrintFailure(event.Path, TooLongReason(nullptr, event.Limit));
-        break;
-      case reSyncFailed:
-        PrintFailure(FolderName(event.Path), SyncFailureReason(event.Error));
-        break;
-      case reTemplateCut:
-      case reMacListCut:
-        PrintFailure(InputName(event.Path), CutText(event.Cut));
-        break;
-      case reLineHeldCR:
-        PrintFailure(InputName(event.Path), "line " + std::to_string(event.LineNumber) +
-                                                " holds a CR (0x0D) that ends no line, which "
-                                                "is dropped");
-        break;
-      case reLineHeldNul:
-        PrintFailure(InputName(event.Path), "line " + std::to_string(event.LineNumber) +
-                                                " holds a NUL byte (0x00), which is taken as it "
-                                                "stands");
-        break;
-      case reTemporariesRemoved:
-        PrintFailure(FolderName(event.Path),
-                     "removed " +
-                         Count(static_cast<int>(event.Limit), "hidden temporary file",
-                               "hidden temporary files") +
-                         " left by runs that did not finish");
-        break;
-      default:
-        break;
-    }
-  }
-
-  // One more entry of the telephone `mac`. A million telephones fit in a
-  // few megabytes: each address is kept as 8 bytes with its first spelling,
-  // and only those listed more than once get a count and their spellings.
-  void CountEntry(std::string_view mac) {
-    std::uint64_t key = 0;
-    if (!PackMacAddress(mac, key)) {  // a block list's address of fewer digits
-      auto [it, added] = otherEntries_.try_emplace(FoldCase(mac), TRepeatedMac{std::string(mac), 0, {}});
-      ++it->second.Entries;
-      std::vector<std::string>& spellings = it->second.Spellings;
-      if (std::find(spellings.begin(), spellings.end(), mac) == spellings.end()) {
-        spellings.emplace_back(mac);
-      }
-    } else if (const std::uint64_t* first = firstSpellings_.Insert(key)) {
-      auto [it, added] = repeated_.try_emplace(FoldedKey(key), TSpellings{1, {*first}});
-      ++it->second.Entries;
-      std::vector<std::uint64_t>& spellings = it->second.Spellings;
-      if (std::find(spellings.begin(), spellings.end(), key) == spellings.end()) {
-        spellings.push_back(key);
-      }
-    }
-  }
-
-  struct TSpellings {
-    int Entries = 0;
-    std::vector<std::uint64_t> Spellings;  // keys, the first spelling first
-  };
-
-  bool quiet_;
-  TEntryRecords records_;
-  TJsonReport* json_;
-  TProgressLine& progress_;
-  TMacTable firstSpellings_{kMacAddressBits};  // every MAC address, as first spelled
-  std::map<std::uint64_t, TSpellings> repeated_;  // those listed more than once
-  // Per MAC address of another form in one case: its entries and spellings.
-  std::map<std::string, TRepeatedMac> otherEntries_;
-  std::vector<std::string> changes_;
-  THandledDeviceFiles listed_;
-  std::optional<TGenerationSummary> cutShort_;
-};
-
-// The device files of the output folder that no entry of the list names.
-void PrintOrphans(const TGenerationSettings& settings, bool completed,
-                  const TCommandObserver& observer, TJsonReport* json) {
-  if (!completed) {
-    std::fprintf(stderr, "The run was cut short: device files outside the list are not listed.\n");
-    return;
-  }
-  std::vector<std::string> orphans;
-  if (const int error = FindOrphanDeviceFiles(settings, observer.Listed(), orphans)) {
-    const std::string folder = DeviceFileFolderOf(settings).Folder;
-    PrintFailure(FolderName(folder), "cannot be listed: " + ErrorText(error));
-    return;
-  }
-  for (const std::string& path : orphans) {
-    WriteText(stderr, "Device file " + path + " is not in the list\n");
-  }
-  if (orphans.empty()) std::fprintf(stderr, "No device file outside the list.\n");
-  if (json != nullptr) json->SetOrphans(orphans);
 }
 
 // Why the output folder cannot take device files, or empty when it can (or
@@ -377,7 +135,9 @@ TRunResult Run(const TGenerationSettings& settings, bool quiet, TLogTarget& targ
     result.Summary = GenerateConfigurations(settings, log, store, &observer);
   } catch (const std::exception& e) {
     result.Summary = observer.CutShort();
-    fail(FailureOf(e));
+    // A device file whose failure ends the run (DES) is said as the run's
+    // event tells it: the file and the system's reason.
+    fail(observer.RunEndingFailure() ? *observer.RunEndingFailure() : FailureOf(e));
     // A log file cut short still gets its name: it tells what was done.
     if (target.IsFile()) FinishLog(log, target);
     return result;
@@ -449,10 +209,7 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
       ShowsProgress(options.Progress, options.Quiet || options.Json || options.JsonLines),
       {"the list", "line", dryRun ? "file to write" : "file written",
        dryRun ? "files to write" : "files written", "rejected"});
-  TCommandObserver observer(options.Quiet,
-                            {.Repeats = true,
-                             .Changes = options.ListChanges,
-                             .Listed = options.Orphans},
+  TCommandObserver observer(options.Quiet, {.Repeats = true, .Changes = options.ListChanges},
                             json ? &*json : nullptr, progress);
   TRunResult run;
   {
@@ -467,7 +224,7 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
     observer.PrintRepeated();
     if (options.Orphans) {
-      PrintOrphans(settings, result && result->Completed, observer, json ? &*json : nullptr);
+      PrintOrphans(settings, result && result->Completed, *store, json ? &*json : nullptr);
     }
   } else {
     observer.PrintRepeated(true);

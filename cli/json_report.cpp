@@ -1,6 +1,7 @@
 #include "cli/json_report.h"
 
 #include "generator/device_writer.h"
+#include "generator/run_outcomes.h"
 #include "generator/utf8.h"
 #include "platform/file_access.h"
 #include "platform/file_names.h"
@@ -52,44 +53,6 @@ std::string Hex(std::string_view bytes) {
     out += kHex[b & 15];
   }
   return out;
-}
-
-// The detail of a log message "Line parse error on line:N >>> detail" CR LF.
-std::string_view DetailOf(std::string_view message) {
-  const std::size_t at = message.find(" >>> ");
-  if (at != std::string_view::npos) message.remove_prefix(at + 5);
-  if (message.ends_with("\r\n")) message.remove_suffix(2);
-  return message;
-}
-
-const char* OutcomeOf(TRunEventKind kind) {
-  switch (kind) {
-    case reWritten:
-      return "written";
-    case reUpdated:
-      return "updated";
-    case reUnchanged:
-      return "unchanged";
-    case reExisted:
-      return "exists";
-    case reFailed:
-      return "failed";
-    case reTooLong:
-      return "too_long";
-    case reRejected:
-    case reAborted:
-      return "rejected";
-    case reTemplateUnreadable:
-    case reMacListUnreadable:
-    case reSyncFailed:
-    case reTemplateCut:
-    case reMacListCut:
-    case reLineHeldCR:
-    case reLineHeldNul:
-    case reTemporariesRemoved:
-      break;
-  }
-  return "";
 }
 
 }  // namespace
@@ -160,13 +123,11 @@ void TJsonReport::SetOrphans(const std::vector<std::string>& orphans) {
 }
 
 void TJsonReport::OnEvent(const TRunEvent& event) {
-  if (event.Kind == reTemporariesRemoved) return;  // standard error's alone
   if (event.Kind == reSyncFailed) {
     syncFailure_ = "{" + JsonTextField("folder", FolderName(event.Path)) + ", " +
                    JsonTextField("reason", ErrorText(event.Error)) + "}";
     return;
   }
-  if (event.Kind == reLineHeldCR || event.Kind == reLineHeldNul) return;  // said on standard error
   if (event.Kind == reTemplateCut || event.Kind == reMacListCut) {
     cuts_ += std::string(cuts_.empty() ? "" : ", ") + "{\"input\": \"" +
              (event.Kind == reTemplateCut ? "template" : "mac_list") + "\", " +
@@ -180,9 +141,12 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
           event.Error != 0 ? ErrorText(event.Error) : "");
     return;
   }
+  const TRunOutcome& outcome = OutcomeOf(event.Kind);
+  if (outcome.Name.empty()) return;  // standard error's alone
   std::string fields = "\"line\": " + std::to_string(event.LineNumber);
-  if (event.Kind == reRejected || event.Kind == reAborted) {
-    fields += ", \"outcome\": \"rejected\", " + JsonTextField("detail", DetailOf(event.Message));
+  if (!outcome.Entry) {  // a line rejected
+    fields += ", \"outcome\": \"" + std::string(outcome.Name) + "\", " +
+              JsonTextField("detail", event.Detail);
     if (event.Kind == reAborted) {
       fields += ", \"aborted\": true";
       aborted_ = true;
@@ -191,15 +155,15 @@ void TJsonReport::OnEvent(const TRunEvent& event) {
     return;
   }
   fields += ", " + JsonTextField("mac", event.MacAddress) + ", " +
-            JsonTextField("path", event.Path) + ", \"outcome\": \"" + OutcomeOf(event.Kind) + "\"";
+            JsonTextField("path", event.Path) + ", \"outcome\": \"" + std::string(outcome.Name) +
+            "\"";
   if (event.Kind == reFailed) {
-    fields += ", " + JsonTextField("reason", event.Error != 0 ? ErrorText(event.Error)
-                                                              : "cannot be created");
+    fields += ", " + JsonTextField("reason", NoteOf(event).Text);
   } else if (event.Kind == reTooLong) {
     fields += ", \"limit\": " + std::to_string(event.Limit) + ", " +
               JsonTextField("reason", TooLongReason(nullptr, 0));
   }
-  if (!event.Message.empty()) fields += ", " + JsonTextField("detail", DetailOf(event.Message));
+  if (!event.Detail.empty()) fields += ", " + JsonTextField("detail", event.Detail);
   if (event.EndsRun) fields += ", \"aborted\": true";
   Entry(fields);
 }

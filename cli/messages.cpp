@@ -30,14 +30,4 @@ TFailure FailureOf(const std::exception& e, std::string_view path) {
   return {std::string(path), e.what()};
 }
 
-std::string Grouped(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 }  // namespace tollvane::cli

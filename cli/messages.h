@@ -2,7 +2,6 @@
 // "tollvane-cli: <path>: <reason>", escaped on a terminal (terminal_text.h).
 #pragma once
 
-#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -26,8 +25,5 @@ void PrintException(const std::exception& e, std::string_view path = {});
 
 // What PrintException prints of `e`.
 TFailure FailureOf(const std::exception& e, std::string_view path = {});
-
-// A count as the messages give it: 2841 as "2,841".
-std::string Grouped(std::uint64_t number);
 
 }  // namespace tollvane::cli

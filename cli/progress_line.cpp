@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/messages.h"
+#include "generator/run_outcomes.h"
 #include "platform/terminal.h"
 
 namespace tollvane::cli {

@@ -1,5 +1,7 @@
 #include "generator/device_file_name.h"
 
+#include <utility>
+
 #include "generator/mac_list_parser.h"
 #include "platform/file_names.h"
 #include "platform/same_file.h"
@@ -69,6 +71,24 @@ bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& p
   return mac.size() <= kMacDigits && IsHexMac(mac);
 }
 
+TDeviceFileName::TDeviceFileName(std::string path) : Path(std::move(path)) {
+  if (Path.size() < kMacDigits + kExtension.size() || !Path.ends_with(kExtension)) return;
+  const std::size_t head = Path.size() - kMacDigits - kExtension.size();
+  if (PackMacAddress(std::string_view(Path).substr(head, kMacDigits), MacKey)) FolderSize = head;
+}
+
+std::string DeviceFileHead(const TGenerationSettings& settings) {
+  return OutputFolderOf(settings) + settings.FilePrefix;
+}
+
+void BuildDeviceFileName(std::string_view head, std::string_view macAddress,
+                         TDeviceFileName& name) {
+  name.Path.assign(head);
+  AppendName(name.Path, "", macAddress);
+  name.FolderSize = head.size();
+  if (!PackMacAddress(macAddress, name.MacKey)) name.MacKey = 0;
+}
+
 TNameRule THandledDeviceFiles::RuleOf(const std::string& path) const {
   const std::string_view folder = FolderOf(path);
   if (!probed_ || folder != folder_) {
@@ -79,41 +99,56 @@ TNameRule THandledDeviceFiles::RuleOf(const std::string& path) const {
   return rule_;
 }
 
-bool THandledDeviceFiles::MacKey(const std::string& path, std::uint64_t& key) const {
-  if (path.size() < kMacDigits + kExtension.size() || !path.ends_with(kExtension)) return false;
-  const std::string_view head(path.data(), path.size() - kMacDigits - kExtension.size());
-  if (!PackMacAddress(std::string_view(path).substr(head.size(), kMacDigits), key)) return false;
-  const TNameRule rule = RuleOf(path);
+bool THandledDeviceFiles::KeyOf(const TDeviceFileName& name, std::uint64_t& key) const {
+  if (name.MacKey == 0) return false;
+  const std::string_view head = name.Folder();
+  const TNameRule rule = RuleOf(name.Path);
   if (!headKnown_) {
     head_ = head;
     headKnown_ = true;
   } else if (head != head_ && FileNameKey(head, rule) != FileNameKey(head_, rule)) {
     return false;
   }
-  if (rule == nrFoldsCase) key = FoldedKey(key);
+  key = rule == nrFoldsCase ? FoldedKey(name.MacKey) : name.MacKey;
   return true;
 }
 
-void THandledDeviceFiles::Add(const std::string& path) {
+void THandledDeviceFiles::Mark(const TDeviceFileName& name, std::uint64_t marks) {
   std::uint64_t key = 0;
-  if (MacKey(path, key)) {
-    macs_.Insert(key);
+  if (!KeyOf(name, key)) {
+    names_[FileNameKey(name.Path, RuleOf(name.Path))] |= marks;
+  } else if (std::uint64_t* kept = macs_.Find(key)) {
+    *kept |= marks;
   } else {
-    names_.insert(FileNameKey(path, RuleOf(path)));
+    macs_.Insert(key | marks);
   }
-  TFileIdentity identity;
-  if (kind_ == hkOnDisk && IdentifyFile(path, identity) == 0) files_.insert(identity);
 }
 
-bool THandledDeviceFiles::Contains(const std::string& path) const {
+std::uint64_t THandledDeviceFiles::MarksOf(const TDeviceFileName& name) const {
   std::uint64_t key = 0;
-  if (MacKey(path, key) ? macs_.Find(key) != nullptr
-                        : names_.contains(FileNameKey(path, RuleOf(path)))) {
-    return true;
+  if (!KeyOf(name, key)) {
+    const auto kept = names_.find(FileNameKey(name.Path, RuleOf(name.Path)));
+    return kept == names_.end() ? 0 : kept->second;
   }
+  const std::uint64_t* kept = macs_.Find(key);
+  return kept == nullptr ? 0 : *kept & (kHandled | kNamed);
+}
+
+void THandledDeviceFiles::Add(const TDeviceFileName& name) {
+  Mark(name, kHandled | kNamed);
+  TFileIdentity identity;
+  if (kind_ == hkOnDisk && IdentifyFile(name.Path, identity) == 0) files_.insert(identity);
+}
+
+void THandledDeviceFiles::Name(const TDeviceFileName& name) { Mark(name, kNamed); }
+
+bool THandledDeviceFiles::Named(const TDeviceFileName& name) const { return MarksOf(name) != 0; }
+
+bool THandledDeviceFiles::Contains(const TDeviceFileName& name) const {
+  if ((MarksOf(name) & kHandled) != 0) return true;
   if (kind_ != hkOnDisk || files_.empty()) return false;
   TFileIdentity identity;
-  return IdentifyFile(path, identity) == 0 && files_.contains(identity);
+  return IdentifyFile(name.Path, identity) == 0 && files_.contains(identity);
 }
 
 }  // namespace tollvane

@@ -8,9 +8,11 @@
 // and two of its names differ only in their 12 hexadecimal digits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "generator/generation_settings.h"
@@ -51,22 +53,51 @@ std::string_view MacAddressOfName(std::string_view name, std::string_view namePr
 // line none) and ".dat", as that folder compares names. Nothing is read.
 bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& path);
 
+// A device file as the run names it: its path, whose first `FolderSize`
+// bytes are the folder and name prefix that every device file of the run
+// shares, and the key of its MAC address (generator/mac_table.h), so that no
+// one need read the address back out of the path. `MacKey` is 0 where the
+// address is no 12 hexadecimal digits (a block list's MACID line may give
+// fewer): the whole path then tells the file.
+struct TDeviceFileName {
+  TDeviceFileName() = default;
+  // The name of a path that comes without one (a test's): the key read back
+  // out of it, as the run would have given it. The programs build every
+  // name with BuildDeviceFileName and never take this way.
+  TDeviceFileName(std::string path);  // NOLINT(google-explicit-constructor): a path is a name
+  TDeviceFileName(const char* path) : TDeviceFileName(std::string(path)) {}
+
+  std::string Path;
+  std::size_t FolderSize = 0;
+  std::uint64_t MacKey = 0;
+
+  std::string_view Folder() const { return std::string_view(Path).substr(0, FolderSize); }
+};
+
+// The folder and name prefix of the device files of `settings`: the output
+// folder and `FilePrefix`.
+std::string DeviceFileHead(const TGenerationSettings& settings);
+
+// Into `name` (its buffer kept): the device file of `macAddress` under
+// `head` (DeviceFileHead).
+void BuildDeviceFileName(std::string_view head, std::string_view macAddress, TDeviceFileName& name);
+
 // The device files a run is done with (written, replaced or compared), so
 // that an entry naming one of them again, however the list spells its MAC
-// address, finds it existing. Takes the run's device file paths
-// (BuildOutputPath).
+// address, finds it existing; and apart from those the names the list gave
+// (`Named`), for the files in the folder that it does not name
+// (generator/orphan_files.h).
 //
-// By name, two paths are one file when their folder takes them for one name:
-// its rule (NameRuleOf) is looked up once, at the first path of the folder.
-// On disk (hkOnDisk) a path is handled too when the file standing at it is a
+// By name, two names are one file when their folder takes them for one name:
+// its rule (NameRuleOf) is looked up once, at the first name of the folder.
+// On disk (hkOnDisk) a name is handled too when the file standing at it is a
 // handled one (IdentifyFile): right whatever the file system folds, once the
 // files are there. A dry run, which writes nothing, knows the names alone.
 //
-// The paths of a run differ only in their MAC addresses, so a name is kept as
-// the 8 bytes of its address and the case of its letters (generator/
-// mac_table.h; the case not at all where the folder folds it), beside the
-// folder and prefix that the first path gave. A path of another form (a
-// block list's MAC address of fewer digits) is kept whole.
+// The names of a run differ only in their MAC addresses, so a name is kept as
+// its key (the case of its letters not at all where the folder folds it),
+// beside the folder and prefix that the first name gave. A name without a key
+// is kept whole.
 class THandledDeviceFiles {
  public:
   enum TKind {
@@ -75,15 +106,21 @@ class THandledDeviceFiles {
   };
   explicit THandledDeviceFiles(TKind kind = hkByName) : kind_(kind) {}
 
-  // After the file at `path` was written, replaced or compared.
-  void Add(const std::string& path);
-  bool Contains(const std::string& path) const;
+  // After the file `name` was written, replaced or compared; it is named too.
+  void Add(const TDeviceFileName& name);
+  bool Contains(const TDeviceFileName& name) const;
+  // An entry of the list names `name`.
+  void Name(const TDeviceFileName& name);
+  // Whether an entry of the list named it (or it was added), by name alone.
+  bool Named(const TDeviceFileName& name) const;
 
  private:
+  enum TMark : std::uint64_t { kHandled = 2, kNamed = 4 };  // the free bits of a key
   TNameRule RuleOf(const std::string& path) const;
-  // The key of `path` when it is the folder and prefix of the run, 12
-  // hexadecimal digits and ".dat".
-  bool MacKey(const std::string& path, std::uint64_t& key) const;
+  // The key `name` is kept under: false where it is kept whole.
+  bool KeyOf(const TDeviceFileName& name, std::uint64_t& key) const;
+  void Mark(const TDeviceFileName& name, std::uint64_t marks);
+  std::uint64_t MarksOf(const TDeviceFileName& name) const;
 
   TKind kind_;
   mutable std::string folder_;  // the folder whose rule is known
@@ -91,8 +128,8 @@ class THandledDeviceFiles {
   mutable bool probed_ = false;
   mutable std::string head_;  // folder and prefix of the names in `macs_`
   mutable bool headKnown_ = false;
-  TMacTable macs_;
-  std::unordered_set<std::string> names_;  // paths of another form, by FileNameKey
+  TMacTable macs_{~std::uint64_t{kHandled | kNamed}};
+  std::unordered_map<std::string, std::uint64_t> names_;  // names kept whole, by FileNameKey
   std::unordered_set<TFileIdentity, TFileIdentityHash> files_;
 };
 

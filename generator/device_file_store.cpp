@@ -23,13 +23,13 @@ namespace {
 // What the base store stages: the bytes, published when named.
 class TCopiedFile final : public TStagedFile {
  public:
-  TCopiedFile(TDeviceFileStore& store, const std::string& path, std::string_view bytes)
-      : store_(store), path_(path), bytes_(bytes) {}
-  TWriteOutcome Name() override { return store_.Publish(path_, bytes_); }
+  TCopiedFile(TDeviceFileStore& store, const TDeviceFileName& name, std::string_view bytes)
+      : store_(store), name_(name), bytes_(bytes) {}
+  TWriteOutcome Name() override { return store_.Publish(name_, bytes_); }
 
  private:
   TDeviceFileStore& store_;
-  std::string path_;
+  TDeviceFileName name_;
   std::string bytes_;
 };
 
@@ -57,19 +57,20 @@ class TUnnamedDeviceFile final : public TStagedFile {
 
 }  // namespace
 
-std::unique_ptr<TStagedFile> TDeviceFileStore::Stage(const std::string& path,
+std::unique_ptr<TStagedFile> TDeviceFileStore::Stage(const TDeviceFileName& name,
                                                      std::string_view bytes) {
-  return std::make_unique<TCopiedFile>(*this, path, bytes);
+  return std::make_unique<TCopiedFile>(*this, name, bytes);
 }
 
-bool TDiskDeviceFileStore::Exists(const std::string& path) { return PathExists(path); }
+bool TDiskDeviceFileStore::Exists(const TDeviceFileName& name) { return PathExists(name.Path); }
 
-TWriteOutcome TDiskDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  return Stage(path, bytes)->Name();
+TWriteOutcome TDiskDeviceFileStore::Publish(const TDeviceFileName& name, std::string_view bytes) {
+  return Stage(name, bytes)->Name();
 }
 
-std::unique_ptr<TStagedFile> TDiskDeviceFileStore::Stage(const std::string& path,
+std::unique_ptr<TStagedFile> TDiskDeviceFileStore::Stage(const TDeviceFileName& name,
                                                          std::string_view bytes) {
+  const std::string& path = name.Path;
   // Where the sync at the end does not reach the files, each is synced
   // before its name; its folder is synced at the end all the same.
   const TSyncMode fileSync = WillWrite(path) ? sync_ : smNow;
@@ -97,14 +98,14 @@ int TDiskDeviceFileStore::Sync() {
   return fileSystems_.Sync();
 }
 
-bool TDryRunDeviceFileStore::Exists(const std::string& path) {
-  return written_.Contains(path) || PathExists(path);
+bool TDryRunDeviceFileStore::Exists(const TDeviceFileName& name) {
+  return written_.Contains(name) || PathExists(name.Path);
 }
 
-TWriteOutcome TDryRunDeviceFileStore::Publish(const std::string& path, std::string_view) {
-  if (written_.Contains(path)) return {wsExists};
-  if (const int error = CheckCanCreate(path)) return {wsFailed, error};
-  written_.Add(path);
+TWriteOutcome TDryRunDeviceFileStore::Publish(const TDeviceFileName& name, std::string_view) {
+  if (written_.Contains(name)) return {wsExists};
+  if (const int error = CheckCanCreate(name.Path)) return {wsFailed, error};
+  written_.Add(name);
   return {};
 }
 

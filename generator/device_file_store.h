@@ -70,20 +70,20 @@ class TStagedFile {
 class TDeviceFileStore {
  public:
   virtual ~TDeviceFileStore() = default;
-  // True when something stands at `path` already (a file, a folder, a link).
+  // True when something stands at `name` already (a file, a folder, a link).
   // Where PublishFindsExisting, it may run on several threads at once, as
   // Stage does.
-  virtual bool Exists(const std::string& path) = 0;
-  // Creates `path` holding exactly `bytes`; never replaces what stands there,
+  virtual bool Exists(const TDeviceFileName& name) = 0;
+  // Creates `name` holding exactly `bytes`; never replaces what stands there,
   // nor a file published before in this run, whatever Exists said meanwhile.
-  virtual TWriteOutcome Publish(const std::string& path, std::string_view bytes) = 0;
+  virtual TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) = 0;
   // Publish in two halves, for a run that writes device files on several
   // threads and names them in list order: `Stage` writes the bytes for
-  // `path` without letting anyone see them, and may run on several threads
+  // `name` without letting anyone see them, and may run on several threads
   // at once beside the store's other calls; the staged file's `Name` then
   // runs on the run's own thread, in list order. This one keeps a copy of the
   // bytes for Publish.
-  virtual std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes);
+  virtual std::unique_ptr<TStagedFile> Stage(const TDeviceFileName& name, std::string_view bytes);
   // True when Publish (and Name) answer wsExists for whatever stands at the
   // name already, so that there is no need to ask Exists first.
   virtual bool PublishFindsExisting() const { return false; }
@@ -107,6 +107,10 @@ class TDeviceFileStore {
   virtual int RemoveLeftTemporaries(const std::string& /*folder*/, const timespec& /*since*/) {
     return 0;
   }
+  // The device files the store is done with and every name it was asked
+  // about, which are the names the list gave, where it keeps them (the
+  // updating store); nullptr where it does not.
+  virtual const THandledDeviceFiles* Handled() const { return nullptr; }
 };
 
 // Why the device files written may not be on the disk, after a `Sync` that
@@ -118,10 +122,10 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
   // `sync` false: nothing is synced, for a caller that syncs by itself.
   explicit TDiskDeviceFileStore(bool sync = true) : sync_(sync ? smAtEnd : smNone) {}
 
-  bool Exists(const std::string& path) override;
-  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  bool Exists(const TDeviceFileName& name) override;
+  TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) override;
   // Into a file without a name in the device file's folder (StageNewFile).
-  std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<TStagedFile> Stage(const TDeviceFileName& name, std::string_view bytes) override;
   bool PublishFindsExisting() const override;
   void SetFilePermissions(unsigned permissions, long group) override {
     permissions_ = permissions;
@@ -150,8 +154,8 @@ class TDiskDeviceFileStore final : public TDeviceFileStore {
 // folder does.
 class TDryRunDeviceFileStore final : public TDeviceFileStore {
  public:
-  bool Exists(const std::string& path) override;
-  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  bool Exists(const TDeviceFileName& name) override;
+  TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) override;
 
  private:
   THandledDeviceFiles written_;

@@ -93,32 +93,36 @@ void BuildDeviceText(const TDeviceEntry& entry, const TTemplateText& templateTex
   pastLimit();
 }
 
-std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
-                                const TMethodRow& method) {
+std::string WriteOutcomeDetail(const TWriteOutcome& outcome, std::string_view path,
+                               const TMethodRow& method) {
   switch (outcome.Status) {
     case wsWritten:
     case wsUpdated:
     case wsUnchanged:
       break;
     case wsExists:
-      return ParseErrorMessage(
-          lineNumber,
-          "New Configuration File exist, Maybe duplicate MAC address in the input file !!!");
+      return "New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
     case wsFailed:
-      return ParseErrorMessage(lineNumber, "Cannot create file " + std::string(path) + " !!!");
+      return "Cannot create file " + std::string(path) + " !!!";
     case wsTooLong:
-      return ParseErrorMessage(lineNumber, TooLongLogDetail(method, outcome.Limit));
+      return TooLongLogDetail(method, outcome.Limit);
   }
   return "";
 }
 
+std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
+                                const TMethodRow& method) {
+  const std::string detail = WriteOutcomeDetail(outcome, path, method);
+  return detail.empty() ? "" : ParseErrorMessage(lineNumber, detail);
+}
+
 TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TMethodRow& method,
                               std::string_view keyText, const TTemplateText& templateText,
-                              const std::string& path, TDeviceFileStore& store, std::string& text,
-                              std::unique_ptr<TStagedFile>& staged) {
+                              const TDeviceFileName& name, TDeviceFileStore& store,
+                              std::string& text, std::unique_ptr<TStagedFile>& staged) {
   BuildDeviceText(entry, templateText, method, text);
   if (!TDeviceFile::Encode(method.Method, text, keyText)) return {wsTooLong, 0, method.TextLimit};
-  staged = store.Stage(path, text);
+  staged = store.Stage(name, text);
   return {};
 }
 

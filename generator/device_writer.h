@@ -49,11 +49,12 @@ std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& temp
 //
 // `StageDeviceFile` builds the text of `entry` into `text` (a buffer kept for
 // reuse), pads and encrypts it under `keyText` and has the store stage the
-// bytes for `path` (TDeviceFileStore::Stage): wsTooLong (with the method's
+// bytes for `name` (TDeviceFileStore::Stage): wsTooLong (with the method's
 // limit) with nothing staged, or wsWritten with `staged` waiting for its name.
 TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TMethodRow& method,
                               std::string_view keyText, const TTemplateText& templateText,
-                              const std::string& path, TDeviceFileStore& store, std::string& text,
+                              const TDeviceFileName& name, TDeviceFileStore& store,
+                              std::string& text,
                               std::unique_ptr<TStagedFile>& staged);
 
 // `NameDeviceFile` gives the staged file its name: what the store answers;
@@ -73,5 +74,8 @@ TWriteOutcome NameDeviceFile(TStagedFile& staged, const std::string& path,
 //              (RC4: "... for RC4 encryption (max 3000 bytes) ..."; TooLongLogDetail)
 std::string WriteOutcomeMessage(const TWriteOutcome& outcome, int lineNumber, std::string_view path,
                                 const TMethodRow& method);
+// The detail of that message, empty where there is none.
+std::string WriteOutcomeDetail(const TWriteOutcome& outcome, std::string_view path,
+                               const TMethodRow& method);
 
 }  // namespace tollvane

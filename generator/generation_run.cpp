@@ -12,6 +12,7 @@
 #include "generator/device_file_name.h"
 #include "generator/device_writer.h"
 #include "generator/mac_list_parser.h"
+#include "generator/run_outcomes.h"
 #include "generator/staging_queue.h"
 #include "generator/template_text.h"
 #include "generator/text_file.h"
@@ -115,7 +116,8 @@ class TRun {
         method_(MethodRow(settings.Method)),
         log_(log),
         store_(store),
-        observer_(observer) {
+        observer_(observer),
+        head_(DeviceFileHead(settings)) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now);
     start_.tv_sec = static_cast<std::time_t>(seconds.count());
@@ -139,9 +141,14 @@ class TRun {
   void Stage(TWriteJob& job);
   void Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry);
   void NameOldest();
-  void Count(const TWriteJob& job, std::string_view message, bool endsRun);
+  void Count(const TWriteJob& job, std::string_view message, std::string_view detail, bool endsRun);
   void NameAll();
-  void Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count);
+  // One more in the total that the outcome of `kind` counts in, if any.
+  void CountIn(TRunEventKind kind) {
+    if (int TGenerationSummary::*count = OutcomeOf(kind).Count) ++(summary_.*count);
+  }
+  void Message(TRunEvent event, std::string_view message);
+  void Rejected(TRunEventKind kind, int lineNumber, std::string_view detail);
   void InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                        std::string_view message);
   void InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut);
@@ -152,6 +159,7 @@ class TRun {
   TGenerationLog& log_;
   TDeviceFileStore& store_;
   TGenerationObserver* observer_;
+  const std::string head_;  // the folder and prefix of every device file (DeviceFileHead)
   TTemplateText template_;
   TMacListParser parser_;
   TGenerationSummary summary_;
@@ -169,28 +177,33 @@ class TRun {
   std::size_t bytesOnTheirWay_ = 0;  // the Bytes of the jobs submitted, not popped
 };
 
-// Logs `message`, counts it in `count` and tells the observer of `event`,
-// after every entry before it (whose naming may end the run).
-void TRun::Message(TRunEvent event, std::string_view message, int TGenerationSummary::*count) {
+// Logs `message`, counts the event and tells the observer of it, after
+// every entry before it (whose naming may end the run).
+void TRun::Message(TRunEvent event, std::string_view message) {
   NameAll();
-  ++(summary_.*count);
+  CountIn(event.Kind);
   log_.Append(message);
   if (observer_ == nullptr) return;
   event.Message = message;
   observer_->OnEvent(event);
 }
 
+// A line of the list rejected for `detail`.
+void TRun::Rejected(TRunEventKind kind, int lineNumber, std::string_view detail) {
+  Message({.Kind = kind, .LineNumber = lineNumber, .Detail = detail},
+          ParseErrorMessage(lineNumber, detail));
+}
+
 void TRun::InputUnreadable(TRunEventKind kind, const std::string& path, int error,
                            std::string_view message) {
-  Message({.Kind = kind, .Path = path, .Error = error}, message,
-          &TGenerationSummary::InputsMissing);
+  Message({.Kind = kind, .Path = path, .Error = error}, message);
 }
 
 // Counts an input whose text a Ctrl-Z cut, and tells the observer, after
 // every entry before it; nothing is logged.
 void TRun::InputCut(TRunEventKind kind, const std::string& path, const TCtrlZCut& cut) {
   if (cut.At == 0) return;
-  ++summary_.InputsCut;
+  CountIn(kind);
   if (observer_ == nullptr) return;
   NameAll();
   observer_->OnEvent({.Kind = kind, .Path = path, .Cut = cut});
@@ -202,30 +215,6 @@ void TRun::LineNote(TRunEventKind kind, int lineNumber) {
   if (observer_ == nullptr) return;
   NameAll();
   observer_->OnEvent({.Kind = kind, .LineNumber = lineNumber, .Path = settings_.MacListPath});
-}
-
-// What an entry's outcome counts as, and the event that tells of it.
-struct TOutcomeRow {
-  int TGenerationSummary::*Count;
-  TRunEventKind Kind;
-};
-
-TOutcomeRow RowOf(TWriteStatus status) {
-  switch (status) {
-    case wsWritten:
-      return {&TGenerationSummary::FilesWritten, reWritten};
-    case wsExists:
-      return {&TGenerationSummary::FilesExisting, reExisted};
-    case wsUpdated:
-      return {&TGenerationSummary::FilesUpdated, reUpdated};
-    case wsUnchanged:
-      return {&TGenerationSummary::FilesUnchanged, reUnchanged};
-    case wsFailed:
-      return {&TGenerationSummary::FilesFailed, reFailed};
-    case wsTooLong:
-      return {&TGenerationSummary::LinesRejected, reTooLong};
-  }
-  return {&TGenerationSummary::FilesFailed, reFailed};
 }
 
 // Removes the hidden temporary files that killed runs left in the output
@@ -257,11 +246,11 @@ void TRun::StartStaging() {
 }
 
 void TRun::Stage(TWriteJob& job) {
-  if (lookWhileStaging_ && store_.Exists(job.Path)) {
+  if (lookWhileStaging_ && store_.Exists(job.Name)) {
     job.Outcome = {wsExists};
     return;
   }
-  job.Outcome = StageDeviceFile(job.Entry, method_, settings_.KeyText, template_, job.Path, store_,
+  job.Outcome = StageDeviceFile(job.Entry, method_, settings_.KeyText, template_, job.Name, store_,
                                 job.Text, job.Staged);
 }
 
@@ -285,8 +274,8 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
     job.Text.reserve(textBytes);
   }
   bytesOnTheirWay_ += bytes;
-  job.Path = BuildOutputPath(settings_, job.Entry.MacAddress);
-  job.Settled = lookFirst_ && store_.Exists(job.Path);
+  BuildDeviceFileName(head_, job.Entry.MacAddress, job.Name);
+  job.Settled = lookFirst_ && store_.Exists(job.Name);
   if (job.Settled) job.Outcome = {wsExists};
   staging_->Submit();
   pendingLines_.push_back(lineNumber);
@@ -304,21 +293,21 @@ void TRun::NameOldest() {
   }
   if (job.Staged) {
     try {
-      job.Outcome = NameDeviceFile(*job.Staged, job.Path, method_);
+      job.Outcome = NameDeviceFile(*job.Staged, job.Name.Path, method_);
     } catch (const EFCreateError& e) {  // DES: the run ends here, its entry counted and told
       job.Outcome = {wsFailed, e.ErrorCode()};
-      Count(job, "", true);
+      Count(job, "", "", true);
       throw;
     }
   }
   // A text too long for the cipher was built before the entries ahead of it
   // were named: if one of them (or anyone) has made its file meanwhile, the
   // entry is a file that exists, as on one thread, where the look comes first.
-  if (job.Outcome.Status == wsTooLong && store_.Exists(job.Path)) job.Outcome = {wsExists};
-  const std::string message =
-      WriteOutcomeMessage(job.Outcome, job.LineNumber, job.Path, method_);
+  if (job.Outcome.Status == wsTooLong && store_.Exists(job.Name)) job.Outcome = {wsExists};
+  const std::string detail = WriteOutcomeDetail(job.Outcome, job.Name.Path, method_);
+  const std::string message = detail.empty() ? "" : ParseErrorMessage(job.LineNumber, detail);
   if (!message.empty()) log_.Append(message);
-  Count(job, message, false);
+  Count(job, message, detail, false);
   bytesOnTheirWay_ -= job.Bytes;
   if (job.Bytes > kKeptBytes) {  // given back (a move from an empty string would keep them)
     TDeviceEntry entry;
@@ -330,17 +319,20 @@ void TRun::NameOldest() {
 }
 
 // Counts the outcome of `job` and tells the observer of it.
-void TRun::Count(const TWriteJob& job, std::string_view message, bool endsRun) {
-  const TOutcomeRow row = RowOf(job.Outcome.Status);
-  ++(summary_.*row.Count);
+void TRun::Count(const TWriteJob& job, std::string_view message, std::string_view detail,
+                 bool endsRun) {
+  const TRunOutcome& outcome = OutcomeOf(job.Outcome.Status);
+  CountIn(outcome.Kind);
   if (observer_ == nullptr) return;
-  observer_->OnEvent({.Kind = row.Kind,
+  observer_->OnEvent({.Kind = outcome.Kind,
                       .LineNumber = job.LineNumber,
                       .MacAddress = job.Entry.MacAddress,
-                      .Path = job.Path,
+                      .MacKey = job.Name.MacKey,
+                      .Path = job.Name.Path,
                       .Error = job.Outcome.Error,
                       .Limit = job.Outcome.Limit,
                       .Message = message,
+                      .Detail = detail,
                       .RepeatsEntry = job.RepeatsEntry,
                       .EndsRun = endsRun});
 }
@@ -385,8 +377,7 @@ TRun::TListEnd TRun::ProcessMacList(TTextLineReader& reader) {
     }
     ++lineNumber;
     if (read == TTextLineReader::lrTooLong) {
-      Message({.Kind = reRejected, .LineNumber = lineNumber},
-              ParseErrorMessage(lineNumber, kLineTooLong), &TGenerationSummary::LinesRejected);
+      Rejected(reRejected, lineNumber, kLineTooLong);
       continue;
     }
     if (reader.LineHeldCR()) LineNote(reLineHeldCR, lineNumber);
@@ -396,12 +387,10 @@ TRun::TListEnd TRun::ProcessMacList(TTextLineReader& reader) {
       case laSkip:
         break;
       case laReject:
-        Message({.Kind = reRejected, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
+        Rejected(reRejected, lineNumber, action.Detail);
         break;
       case laAbort:
-        Message({.Kind = reAborted, .LineNumber = lineNumber},
-                ParseErrorMessage(lineNumber, action.Detail), &TGenerationSummary::LinesRejected);
+        Rejected(reAborted, lineNumber, action.Detail);
         return leAborted;
       case laWrite:
         Write(action.Entry, lineNumber, action.RepeatsEntry);

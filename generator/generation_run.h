@@ -84,6 +84,8 @@ struct TGenerationSummary {
   int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
 
+// What a run tells its observer of; what each counts in, and what a front
+// end says of it, is its row in generator/run_outcomes.h.
 enum TRunEventKind {
   reWritten,             // an entry's device file was written
   reExisted,             // an entry's device file existed already; nothing written
@@ -108,10 +110,12 @@ struct TRunEvent {
   TRunEventKind Kind = reWritten;
   int LineNumber = 0;             // the line of the list; 0 for an input
   std::string_view MacAddress{};  // an entry's MAC address, as written
+  std::uint64_t MacKey = 0;       // its key (generator/mac_table.h); 0 where not 12 digits
   std::string_view Path{};        // the device file of an entry, the input, or the folder
   int Error = 0;                  // the system's error number, where it gave one
   std::size_t Limit = 0;          // reTooLong: the most it takes; reTemporariesRemoved: how many
   std::string_view Message{};     // what the run added to the log for it, if anything
+  std::string_view Detail{};      // the message's text behind " >>> ", if it has one
   bool RepeatsEntry = false;      // a block written again before the next MACID line
   TCtrlZCut Cut{};                // reTemplateCut, reMacListCut: where, and the bytes ignored
   bool EndsRun = false;           // reFailed: the failure ends the run (DES), with an exception

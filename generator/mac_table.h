@@ -8,7 +8,8 @@
 //   bits 63..16  the address      bits 15..4  upper-case letters      bit 0  1
 //
 // Two spellings of one address differ in the middle bits only; `FoldedKey`
-// clears them. `MacOfKey` gives back the spelling.
+// clears them. `MacOfKey` gives back the spelling. Bits 3..1 are 0 in a key:
+// a table whose mask leaves them out may keep marks of its own there.
 //
 // TMacTable holds keys in one array (open addressing, linear probing),
 // compared on the bits of its key mask: all of them for a set of spellings,
@@ -52,6 +53,10 @@ class TMacTable {
   const std::uint64_t* Insert(std::uint64_t key);
   // The key equal to `key` on the mask's bits, or nullptr.
   const std::uint64_t* Find(std::uint64_t key) const;
+  // The same, for its bits outside the mask to be changed.
+  std::uint64_t* Find(std::uint64_t key) {
+    return const_cast<std::uint64_t*>(static_cast<const TMacTable&>(*this).Find(key));
+  }
   std::size_t Size() const { return size_; }
 
  private:

@@ -11,11 +11,14 @@ int FindOrphanDeviceFiles(const TGenerationSettings& settings, const THandledDev
                           std::vector<std::string>& orphans) {
   const TDeviceFileFolder where = DeviceFileFolderOf(settings);
   const std::size_t given = orphans.size();
+  const std::string head = where.Folder + where.NamePrefix;
+  TDeviceFileName device;
   const int error = ForEachName(where.Folder, [&](std::string_view name) {
-    if (MacAddressOfName(name, where.NamePrefix).empty()) return;
-    std::string path = where.Folder + std::string(name);
-    if (listed.Contains(path) || PathKindOf(path) != pkRegularFile) return;
-    orphans.push_back(std::move(path));
+    const std::string_view mac = MacAddressOfName(name, where.NamePrefix);
+    if (mac.empty()) return;
+    BuildDeviceFileName(head, mac, device);
+    if (listed.Named(device) || PathKindOf(device.Path) != pkRegularFile) return;
+    orphans.push_back(device.Path);
   });
   if (error != 0) {
     orphans.resize(given);  // none of a folder that could not be read to its end

@@ -14,9 +14,10 @@
 
 namespace tollvane {
 
-// The paths of the device files of `settings` that are not in `listed` (the
-// device file of every entry of the list), sorted, into `orphans`. 0, or the
-// system's error number when the folder cannot be read.
+// The paths of the device files of `settings` that `listed` does not name
+// (THandledDeviceFiles::Named: the store's names of the list's entries),
+// sorted, into `orphans`. 0, or the system's error number when the folder
+// cannot be read.
 int FindOrphanDeviceFiles(const TGenerationSettings& settings, const THandledDeviceFiles& listed,
                           std::vector<std::string>& orphans);
 

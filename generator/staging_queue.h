@@ -37,7 +37,7 @@ struct TWriteJob {
   TDeviceEntry Entry;
   int LineNumber = 0;
   bool RepeatsEntry = false;
-  std::string Path;
+  TDeviceFileName Name;  // its device file
   bool Settled = false;  // the outcome is known without staging (the file exists)
   std::size_t Bytes = 0;  // the memory its entry and text may take, for the run's budget
   // Set by the stage routine, or by the run where Settled.

@@ -27,12 +27,16 @@ bool OldFileLooksEncrypted(const std::string& path) {
 
 }  // namespace
 
-bool TUpdatingDeviceFileStore::Exists(const std::string& path) {
-  return handled_.Contains(path) || PathKindOf(path) == pkOther;
+bool TUpdatingDeviceFileStore::Exists(const TDeviceFileName& name) {
+  handled_.Name(name);
+  return handled_.Contains(name) || PathKindOf(name.Path) == pkOther;
 }
 
-TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::string_view bytes) {
-  if (handled_.Contains(path)) return {wsExists};
+TWriteOutcome TUpdatingDeviceFileStore::Publish(const TDeviceFileName& name,
+                                                std::string_view bytes) {
+  handled_.Name(name);
+  if (handled_.Contains(name)) return {wsExists};
+  const std::string& path = name.Path;
   TFileMatch match = fmOther;
   // A file it may not read, or another user's, is not compared, and so
   // never replaced; the reason goes up with the answer.
@@ -40,30 +44,33 @@ TWriteOutcome TUpdatingDeviceFileStore::Publish(const std::string& path, std::st
   TWriteOutcome outcome{wsExists};
   switch (match) {
     case fmMissing:
-      outcome = Create(path, bytes);
+      outcome = Create(name, bytes);
       break;
     case fmSame:
       outcome = {wsUnchanged};
       break;
     case fmDifferent:
-      outcome = Replace(path, bytes);
+      outcome = Replace(name, bytes);
       break;
     case fmOther:
       break;
   }
   if (outcome.Status == wsWritten || outcome.Status == wsUpdated || outcome.Status == wsUnchanged) {
-    handled_.Add(path);
+    handled_.Add(name);
   }
   return outcome;
 }
 
-TWriteOutcome TUpdatingDeviceFileStore::Create(const std::string& path, std::string_view bytes) {
-  if (!dryRun_) return disk_.Publish(path, bytes);
-  if (const int error = CheckCanCreate(path)) return {wsFailed, error};
+TWriteOutcome TUpdatingDeviceFileStore::Create(const TDeviceFileName& name,
+                                               std::string_view bytes) {
+  if (!dryRun_) return disk_.Publish(name, bytes);
+  if (const int error = CheckCanCreate(name.Path)) return {wsFailed, error};
   return {wsWritten};
 }
 
-TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::string_view bytes) {
+TWriteOutcome TUpdatingDeviceFileStore::Replace(const TDeviceFileName& name,
+                                                std::string_view bytes) {
+  const std::string& path = name.Path;
   if (dryRun_) {
     if (const int error = CheckCanCreate(path)) return {wsFailed, error};
     return {wsUpdated};
@@ -77,7 +84,7 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const std::string& path, std::st
     case 0:
       return {wsUpdated};
     case ENOENT:  // removed since it was compared: a new file then
-      return Create(path, bytes);
+      return Create(name, bytes);
     case EISDIR:  // no longer a regular file: never replaced
     case EINVAL:
       return {wsExists};

@@ -51,8 +51,9 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
         disk_(sync),
         handled_(dryRun ? THandledDeviceFiles::hkByName : THandledDeviceFiles::hkOnDisk) {}
 
-  bool Exists(const std::string& path) override;
-  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override;
+  // Both take the name for one the list gives (THandledDeviceFiles::Name).
+  bool Exists(const TDeviceFileName& name) override;
+  TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) override;
   // New device files get these bits, as from the disk store; a replaced one
   // keeps its own, unless the store was given others.
   void SetFilePermissions(unsigned permissions, long group) override {
@@ -65,15 +66,16 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
   int RemoveLeftTemporaries(const std::string& folder, const timespec& since) override {
     return dryRun_ ? 0 : disk_.RemoveLeftTemporaries(folder, since);
   }
+  const THandledDeviceFiles* Handled() const override { return &handled_; }
 
  private:
-  TWriteOutcome Create(const std::string& path, std::string_view bytes);
-  TWriteOutcome Replace(const std::string& path, std::string_view bytes);
+  TWriteOutcome Create(const TDeviceFileName& name, std::string_view bytes);
+  TWriteOutcome Replace(const TDeviceFileName& name, std::string_view bytes);
 
   bool dryRun_;
   TGivenAccess given_;
   TDiskDeviceFileStore disk_;
-  THandledDeviceFiles handled_;  // written, replaced or compared in this run
+  THandledDeviceFiles handled_;  // written, replaced or compared in this run; named
   TReplacementLimit limit_;
 };
 

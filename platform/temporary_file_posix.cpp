@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_names.h"
+
 namespace tollvane {
 
 namespace {
@@ -95,8 +97,7 @@ int NameWithoutReplacing(const std::string& from, const std::string& to) {
 int CreateUnnamedFirst(const std::string& folder, const std::string& path, TFileHandle& file) {
   static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
   if (!procFd) return EOPNOTSUPP;
-  TFileHandle unnamed(::open(folder.empty() ? "." : folder.c_str(),
-                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  TFileHandle unnamed(::open(FolderName(folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!unnamed.IsOpen()) {
     return errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
   }

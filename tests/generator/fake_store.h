@@ -18,11 +18,12 @@ namespace tollvane::testing {
 class TFakeStore final : public TDeviceFileStore {
  public:
   // Exists may run on workers beside Publish (where PublishFindsExisting).
-  bool Exists(const std::string& path) override {
+  bool Exists(const TDeviceFileName& name) override {
     const std::lock_guard lock(mutex_);
-    return files.contains(path) || existsOnCheck;
+    return files.contains(name.Path) || existsOnCheck;
   }
-  TWriteOutcome Publish(const std::string& path, std::string_view bytes) override {
+  TWriteOutcome Publish(const TDeviceFileName& name, std::string_view bytes) override {
+    const std::string& path = name.Path;
     const std::lock_guard lock(mutex_);
     if (publishError != 0 && (failingPath.empty() || path == failingPath)) {
       published.push_back(path);
@@ -35,12 +36,13 @@ class TFakeStore final : public TDeviceFileStore {
   }
   // Staging takes its own time for each name when `shuffleStages`, so that
   // files staged on several threads come back out of their order.
-  std::unique_ptr<TStagedFile> Stage(const std::string& path, std::string_view bytes) override {
+  std::unique_ptr<TStagedFile> Stage(const TDeviceFileName& name, std::string_view bytes) override {
     if (stageError) throw std::bad_alloc();
     if (shuffleStages) {
-      std::this_thread::sleep_for(std::chrono::microseconds(std::hash<std::string>{}(path) % 500));
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(std::hash<std::string>{}(name.Path) % 500));
     }
-    return TDeviceFileStore::Stage(path, bytes);
+    return TDeviceFileStore::Stage(name, bytes);
   }
   bool PublishFindsExisting() const override { return findsExisting; }
   int Sync() override {

@@ -12,6 +12,7 @@
 #include "crypto/des_file.h"
 #include "crypto/exceptions.h"
 #include "crypto/rc4.h"
+#include "generator/mac_table.h"
 #include "tests/generator/fake_store.h"
 #include "tests/support/device_files.h"
 #include "tests/support/scratch_dir.h"
@@ -232,6 +233,34 @@ TEST_F(GenerationRunTest, TheObserverLearnsWhatHappenedToEachLine) {
                 "template 0 [] error " + std::to_string(EISDIR) +
                     " limit 0 | Standard configuration file does not exist, please check it "
                     "!!!\r\n"}));
+}
+
+// The facts of an event come as data, beside the log's text: the detail of
+// a rejected line or a refused entry, the key of an entry's MAC address (0
+// for a block list's address of fewer digits).
+TEST_F(GenerationRunTest, AnEventCarriesItsDetailAndTheKeyOfItsMacAddress) {
+  struct TFacts final : public TGenerationObserver {
+    void OnEvent(const TRunEvent& e) override {
+      events.push_back(std::to_string(e.LineNumber) + " " + std::string(e.Detail) + " key " +
+                       (e.MacKey == 0 ? "0" : MacOfKey(e.MacKey)));
+    }
+    std::vector<std::string> events;
+  };
+  dir.Write("std.cfg", kTemplate);
+  dir.Write("list.txt", "001122aaBBcc,A,1,2,p\nbad >>> line\n001122AABBCC,A,1,2,p\n");
+  testing::TFakeStore store;
+  store.files[dir.File("001122AABBCC.dat")] = "there";
+  TFacts facts;
+  TGenerationSettings settings{dir.File("std.cfg"), dir.File("list.txt"), "", "", emNone, ""};
+  GenerateConfigurations(settings, log, store, &facts);
+  dir.Write("list.txt", "#New\nx=1\nEND\nMACID=00112233445G\n");  // a block without a MACID line
+  GenerateConfigurations(settings, log, store, &facts);
+  EXPECT_EQ(facts.events,
+            (std::vector<std::string>{
+                "1  key 001122aaBBcc", "2 bad >>> line\n key 0",
+                "3 New Configuration File exist, Maybe duplicate MAC address in the input file "
+                "!!! key 001122AABBCC",
+                "3  key 0", "4 MAC address contain non digital character !!! key 0"}));
 }
 
 // "# Done ! " promises that the files are on disk: the store syncs once, after

@@ -324,5 +324,31 @@ TEST(OrphanFilesTest, DeviceFilesOfThePrefixThatTheListDoesNotName) {
   EXPECT_TRUE(orphans.empty());
 }
 
+// The store of a check --update knows every name the list gave, whatever
+// came of it: a file whose entry was refused (too long for the cipher) is
+// no orphan; only the file no entry names is.
+TEST(OrphanFilesTest, TheUpdatingStoreKnowsEveryNameTheListGave) {
+  TScratchDir dir;
+  dir.Write("std.cfg", "a=1\r\nph1Realm1Active=1\r\n");
+  dir.Write("list.txt", "0004F2000001,A,1,2,p\n0004F2000002," + std::string(3100, 'n') +
+                            ",1,2,p\n0004F2000001,B,1,2,p\n");
+  for (const char* name : {"0004F2000002.dat", "0004F2000003.dat"}) dir.Write(name, "old");
+  TGenerationSettings settings{
+      dir.File("std.cfg"), dir.File("list.txt"), "", "Fjord572", emRC4, ""};
+  for (const int workers : {0, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    settings.Workers = workers;
+    TUpdatingDeviceFileStore store(true);
+    TStringGenerationLog log;
+    const TGenerationSummary summary = GenerateConfigurations(settings, log, store);
+    EXPECT_EQ(std::tie(summary.FilesWritten, summary.LinesRejected, summary.FilesExisting),
+              std::make_tuple(1, 1, 1));
+    ASSERT_NE(store.Handled(), nullptr);
+    std::vector<std::string> orphans;
+    EXPECT_EQ(FindOrphanDeviceFiles(settings, *store.Handled(), orphans), 0);
+    EXPECT_EQ(orphans, std::vector<std::string>{dir.File("0004F2000003.dat")});
+  }
+}
+
 }  // namespace
 }  // namespace tollvane

@@ -38,8 +38,9 @@ void TButton::NoteKeyRelease(const QKeyEvent& event) {
 
 void TButton::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if (IsClickKey(key) && (event->isAutoRepeat() || (event->timestamp() != 0 &&
-                                                    LastRelease().value(key) == event->timestamp()))) {
+  if (IsClickKey(key) &&
+      (event->isAutoRepeat() ||
+       (event->timestamp() != 0 && LastRelease().value(key) == event->timestamp()))) {
     event->accept();  // held down: the first press has acted
     return;
   }

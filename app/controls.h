@@ -32,7 +32,7 @@ class TButton : public QPushButton {
  public:
   explicit TButton(QWidget* parent = nullptr);
 
- // A release of `key` at `timestamp` that reached no button (input dropped
+  // A release of `key` at `timestamp` that reached no button (input dropped
   // while the window was busy): the press of the same instant is a repeat.
   static void NoteKeyRelease(const QKeyEvent& event);
 

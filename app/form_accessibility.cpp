@@ -45,8 +45,8 @@ class TFormInterface : public QAccessibleWidget {
 };
 
 QAccessibleInterface* FormFactory(const QString& className, QObject* object) {
-  if (className == QLatin1StringView(TForm1::staticMetaObject.className()) &&
-      object != nullptr && object->isWidgetType()) {
+  if (className == QLatin1StringView(TForm1::staticMetaObject.className()) && object != nullptr &&
+      object->isWidgetType()) {
     return new TFormInterface(static_cast<QWidget*>(object));
   }
   return nullptr;

@@ -6,10 +6,10 @@
 // once until it is taken, so a window that is busy takes many messages at
 // once. Progress (`Progress`) is kept as the run reports it and `ProgressMade`
 // posted a few times a second (kProgressInterval), and at the end of the
-// list. `RequestStop` sets the flag the run asks between its entries. When the run function has returned (or thrown) the
-// result is kept (`Result`) and `RunEnded` posted, after the last `LogGrew`.
-// The window only shows: it never waits for the run, except when the worker
-// is destroyed, which asks the run to stop and waits for it.
+// list. `RequestStop` sets the flag the run asks between its entries. When the run function has
+// returned (or thrown) the result is kept (`Result`) and `RunEnded` posted, after the last
+// `LogGrew`. The window only shows: it never waits for the run, except when the worker is
+// destroyed, which asks the run to stop and waits for it.
 //
 // The worker's log follows the rules of TGenerationLog over the window's log
 // as it stood at `Begin` (its last two bytes are all `AddLine` needs), so the

@@ -177,8 +177,8 @@ void TForm1::FitToScreen(const QRect& available) {
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {Edit1,        Edit2,        Edit3,        Button1, Button2,
-                            Button3,      Button4,      Memo1,        Edit4,   RadioGroup1,
+  QWidget* const order[] = {Edit1,        Edit2,        Edit3,        Button1,  Button2,
+                            Button3,      Button4,      Memo1,        Edit4,    RadioGroup1,
                             RadioButton1, RadioButton2, RadioButton3, CheckBox1};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }

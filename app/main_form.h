@@ -73,9 +73,9 @@ class TForm1 : public QWidget {
   // Makes the option buttons exclusive; the id of each is the method it
   // offers (TEncryptionMethod), in the order of the methods' rows.
   QButtonGroup* EncryptionGroup;
-  QCheckBox* CheckBox1;           // "Update changed files"
-  QProgressBar* ProgressBar1;     // the share of the MAC list read
-  QLabel* Label6;                 // the counts line
+  QCheckBox* CheckBox1;        // "Update changed files"
+  QProgressBar* ProgressBar1;  // the share of the MAC list read
+  QLabel* Label6;              // the counts line
 
   // The box the open dialog serves: Edit1 or Edit3, none before the first Browse.
   QLineEdit* BrowseTarget = nullptr;

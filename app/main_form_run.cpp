@@ -70,11 +70,11 @@ void TForm1::StartRun(TRunRequest request) {
 
 // The inputs of a run cannot change while it lasts; Start turns into Stop.
 void TForm1::LockRunInputs(bool locked) {
-  for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit3),
-                           static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Button1),
-                           static_cast<QWidget*>(Button2), static_cast<QWidget*>(RadioButton1),
-                           static_cast<QWidget*>(RadioButton2), static_cast<QWidget*>(RadioButton3),
-                           static_cast<QWidget*>(CheckBox1)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4),
+        static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
+        static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
+        static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(CheckBox1)}) {
     control->setEnabled(!locked);
   }
   Memo1->setReadOnly(locked);
@@ -117,8 +117,8 @@ void TForm1::RunOver() {
   const TRunProgress progress = worker_->Progress();
   ProgressBar1->setRange(0, kProgressSteps);
   ProgressBar1->setValue(result.Summary.Completed ? kProgressSteps
-                         : progress.ListSize == 0   ? 0
-                                                    : ProgressStep(progress));
+                         : progress.ListSize == 0 ? 0
+                                                  : ProgressStep(progress));
   Label6->setText(QString::fromStdString(FinalCountsText(counts, updating_)));
   const bool close = runState_.RunEnded();
   LockRunInputs(false);

@@ -327,9 +327,7 @@ struct TFloor {
   std::string kind;
   unsigned threads = 1;
   std::vector<double> ms[2];
-  std::string Name() const {
-    return kind == "excl" ? kind : kind + "x" + std::to_string(threads);
-  }
+  std::string Name() const { return kind == "excl" ? kind : kind + "x" + std::to_string(threads); }
 };
 
 const char* const kKinds[] = {"excl", "atomic", "ordered"};
@@ -425,9 +423,9 @@ int main(int argc, char** argv) {
             const fs::path floorOut = work / "floor";
             fs::remove_all(floorOut);
             fs::create_directory(floorOut);
-            const TRunResult f = RunTimed({self, "--floor", method, floor.kind,
-                                           std::to_string(floor.threads), sync == 1 ? "1" : "0",
-                                           (work / "sizes.txt").string(), floorOut.string()});
+            const TRunResult f =
+                RunTimed({self, "--floor", method, floor.kind, std::to_string(floor.threads),
+                          sync == 1 ? "1" : "0", (work / "sizes.txt").string(), floorOut.string()});
             failed |= f.status != 0;
             floor.ms[sync].push_back(f.seconds * 1000);
           }

@@ -58,8 +58,8 @@ std::string Mac(long i) {
 // About 4 KB of settings, one of them the line the writer keys on; `version`
 // changes one line.
 std::string TemplateText(int version) {
-  std::string text = "# roll-out template\r\nph1Realm1Active=1\r\nfirmware=" +
-                     std::to_string(version) + "\r\n";
+  std::string text =
+      "# roll-out template\r\nph1Realm1Active=1\r\nfirmware=" + std::to_string(version) + "\r\n";
   for (int i = 0; i < 160; ++i) {
     text += "option" + std::to_string(i) + "=setting-" + std::to_string(i * 31) + "\r\n";
   }
@@ -80,10 +80,10 @@ std::string PlainDeviceText(long i, int version) {
   std::string text = TemplateText(version);
   const std::string realm = "ph1Realm1Active=1\r\n";
   const std::size_t at = text.find(realm) + realm.size();
-  text.insert(at, "ph1Realm1DisplayName=Desk " + std::to_string(i) + "\r\nph1Realm1UserName=" +
-                      std::to_string(20000 + i) + "\r\nph1Realm1RegisterName=" +
-                      std::to_string(20000 + i) + "\r\nph1Realm1RegisterPass=pw" +
-                      std::to_string(i * 7) + "\r\n");
+  text.insert(at, "ph1Realm1DisplayName=Desk " + std::to_string(i) +
+                      "\r\nph1Realm1UserName=" + std::to_string(20000 + i) +
+                      "\r\nph1Realm1RegisterName=" + std::to_string(20000 + i) +
+                      "\r\nph1Realm1RegisterPass=pw" + std::to_string(i * 7) + "\r\n");
   return text;
 }
 
@@ -221,13 +221,15 @@ int main(int argc, char** argv) {
                                       tollvane::TGenerationObserver& observer) {
     tollvane::TDiskDeviceFileStore disk;
     tollvane::TUpdatingDeviceFileStore updating;
-    TTimedStore store(request.UpdateChanged ? static_cast<tollvane::TDeviceFileStore&>(updating)
-                                            : disk,
-                      syncSeconds);
+    TTimedStore store(
+        request.UpdateChanged ? static_cast<tollvane::TDeviceFileStore&>(updating) : disk,
+        syncSeconds);
     return tollvane::GenerateConfigurations(request.Settings, log, store, &observer);
   };
   WaitUntil([] { return false; }, 1);  // settled, as a user would start
-  (method == "des" ? form.RadioButton1 : method == "rc4" ? form.RadioButton2 : form.RadioButton3)
+  (method == "des"   ? form.RadioButton1
+   : method == "rc4" ? form.RadioButton2
+                     : form.RadioButton3)
       ->setChecked(true);
   int failures = 0;
   const auto expect = [&](bool holds, const char* what) {
@@ -257,11 +259,12 @@ int main(int argc, char** argv) {
   expect(static_cast<long>(DeviceFiles(phones).size()) == phones, "a file for every phone");
   const double idleWorst = *std::max_element(idle.begin(), idle.end());
   const double duringWorst = during.empty() ? 0 : *std::max_element(during.begin(), during.end());
-  std::printf("%-4s %ld phones: run %.2f s | repaint when uncovered during the run: worst %.4f s "
-              "of %zu (goal 0.1 s), %.1f x the idle window's %.4f s | progress bar moved %d "
-              "times (goal 10)\n",
-              method.c_str(), phones, runSeconds, duringWorst, during.size(),
-              idleWorst > 0 ? duringWorst / idleWorst : 0.0, idleWorst, barMoves);
+  std::printf(
+      "%-4s %ld phones: run %.2f s | repaint when uncovered during the run: worst %.4f s "
+      "of %zu (goal 0.1 s), %.1f x the idle window's %.4f s | progress bar moved %d "
+      "times (goal 10)\n",
+      method.c_str(), phones, runSeconds, duringWorst, during.size(),
+      idleWorst > 0 ? duringWorst / idleWorst : 0.0, idleWorst, barMoves);
   expect(duringWorst <= 0.1, "repaint within 0.1 s");
   expect(barMoves >= 10, "the bar moves ten times");
 
@@ -282,9 +285,9 @@ int main(int argc, char** argv) {
   }
   std::printf("     update after one template line changed: %.2f s | counts line \"%s\"%s\n",
               updateSeconds, counts.c_str(),
-              method == "none" ? (" | " + std::to_string(replaced) + " files hold the new text")
-                                     .c_str()
-                               : "");
+              method == "none"
+                  ? (" | " + std::to_string(replaced) + " files hold the new text").c_str()
+                  : "");
   expect(counts == expected, "the counts line says every file was updated");
   expect(method != "none" || replaced == phones, "every file replaced");
   expect(form.Memo1->LogBytes() == "# Done ! \r\n# Done ! \r\n", "the update logs \"# Done ! \"");
@@ -308,15 +311,17 @@ int main(int argc, char** argv) {
   const std::vector<long> files = DeviceFiles(phones);
   bool whole = static_cast<long>(files.size()) == after;
   for (long i = 0; whole && i < after; ++i) {
-    whole = files[i] == i && (method != "none" || ReadAll(Mac(i) + ".dat") == PlainDeviceText(i, 2));
+    whole =
+        files[i] == i && (method != "none" || ReadAll(Mac(i) + ".dat") == PlainDeviceText(i, 2));
   }
-  std::printf("     Stop at half-way: ended in %.3f s (goal 0.5 s, %.2f of it), of which the sync "
-              "of the files written took %.3f s, %.3f s without it (%.2f of the goal) after line "
-              "%ld | %zu files on disk, %s | counts line \"%s\"\n",
-              stopSeconds, stopSeconds / 0.5, syncSeconds, stopSeconds - syncSeconds,
-              (stopSeconds - syncSeconds) / 0.5, after, files.size(),
-              whole ? "exactly the lines before the stop, whole" : "NOT the lines before the stop",
-              form.Label6->text().toStdString().c_str());
+  std::printf(
+      "     Stop at half-way: ended in %.3f s (goal 0.5 s, %.2f of it), of which the sync "
+      "of the files written took %.3f s, %.3f s without it (%.2f of the goal) after line "
+      "%ld | %zu files on disk, %s | counts line \"%s\"\n",
+      stopSeconds, stopSeconds / 0.5, syncSeconds, stopSeconds - syncSeconds,
+      (stopSeconds - syncSeconds) / 0.5, after, files.size(),
+      whole ? "exactly the lines before the stop, whole" : "NOT the lines before the stop",
+      form.Label6->text().toStdString().c_str());
   expect(log == head + std::to_string(after) + " ! \r\n", "the log ends with the stop line");
   expect(after > 0 && after < phones, "the stop came in the middle");
   expect(whole, "only whole files of the lines before the stop");

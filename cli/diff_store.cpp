@@ -40,8 +40,7 @@ bool ColourWanted() {
 }  // namespace
 
 TDiffingStore::TDiffingStore(std::unique_ptr<TDeviceFileStore> store,
-                             const TGenerationSettings& settings, bool showSecrets,
-                             std::FILE* out)
+                             const TGenerationSettings& settings, bool showSecrets, std::FILE* out)
     : store_(std::move(store)),
       method_(settings.Method),
       keyText_(settings.KeyText),

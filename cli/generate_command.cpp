@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "cli/generate_command.h"
 #include "cli/diff_store.h"
 #include "cli/exit_status.h"
+#include "cli/generate_command.h"
 #include "cli/json_report.h"
 #include "cli/key_source.h"
 #include "cli/log_target.h"
@@ -191,10 +191,10 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
     }
     return kExitFailed;
   }
-  WarnIfInputsServed(DeviceFileFolderOf(settings).Folder, settings.GivenAccess,
-                     {{settings.MacListFromStandardInput ? "" : settings.MacListPath,
-                       "the SIP passwords"},
-                      {options.KeyFile, "the key of the device files"}});
+  WarnIfInputsServed(
+      DeviceFileFolderOf(settings).Folder, settings.GivenAccess,
+      {{settings.MacListFromStandardInput ? "" : settings.MacListPath, "the SIP passwords"},
+       {options.KeyFile, "the key of the device files"}});
   TLogTarget target(options);
   if (target.Error() != 0) {
     PrintFailure(options.LogFile, ErrorText(target.Error()));

@@ -109,8 +109,8 @@ void TJsonReport::SetDuplicates(const std::vector<TRepeatedMac>& repeated) {
       spellings += (spellings.empty() ? "" : ", ") + Quoted(spelling, valid);
     }
     duplicates_ += std::string(duplicates_.empty() ? "" : ", ") + "{" +
-                   JsonTextField("mac", mac.Mac) + ", \"entries\": " +
-                   std::to_string(mac.Entries) + ", \"spellings\": [" + spellings + "]}";
+                   JsonTextField("mac", mac.Mac) + ", \"entries\": " + std::to_string(mac.Entries) +
+                   ", \"spellings\": [" + spellings + "]}";
   }
 }
 
@@ -192,10 +192,10 @@ bool TJsonReport::Finish(const TGenerationSummary* summary, bool changed, int st
     const std::string reason = !firstInput_.empty()
                                    ? (firstInput_ == "output_folder" ? "output_folder_unusable"
                                                                      : firstInput_ + "_unreadable")
-                               : !syncFailure_.empty() ? "sync_failed"
-                               : aborted_              ? "aborted"
+                               : !syncFailure_.empty()                  ? "sync_failed"
+                               : aborted_                               ? "aborted"
                                : summary != nullptr && summary->Stopped ? "stopped"
-                                                       : "failed";
+                                                                        : "failed";
     tail += ", \"reason\": \"" + reason + "\"";
   }
   if (summary != nullptr) {

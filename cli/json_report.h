@@ -115,7 +115,7 @@ class TJsonReport {
   TForm form_;
   std::string head_;  // the fields before "entries"
   bool firstEntry_ = true;
-  std::string inputs_;  // at most the template and the list, or the folder
+  std::string inputs_;      // at most the template and the list, or the folder
   std::string firstInput_;  // the "input" of the first of them
   std::string cuts_;        // where a Ctrl-Z cut the template or the list
   std::string syncFailure_;

@@ -31,8 +31,8 @@ void WriteOutput(const std::string& path, bool force, TSyncMode sync, std::strin
     return;
   }
   const unsigned permissions = given.Permissions >= 0
-                                  ? static_cast<unsigned>(given.Permissions) | kExactPermissions
-                                  : kOutputPermissions;
+                                   ? static_cast<unsigned>(given.Permissions) | kExactPermissions
+                                   : kOutputPermissions;
   int error = 0;
   if (force) {
     error = ReplaceFileAtomically(path, bytes, sync, {}, given);

@@ -23,8 +23,8 @@ void TStreamGenerationLog::Write(std::string_view text) {
   if (text.empty()) return;
   if (out_ != nullptr) {
     BeforeText(out_);
-    const int error = escape_ ? WriteToTerminal(out_, EscapeControlBytes(text))
-                              : WriteBytes(out_, text);
+    const int error =
+        escape_ ? WriteToTerminal(out_, EscapeControlBytes(text)) : WriteBytes(out_, text);
     if (error != 0 && error_ == 0) error_ = error;
     AfterText(out_, text);
   }

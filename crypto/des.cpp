@@ -108,9 +108,8 @@ constexpr std::uint64_t kWithoutParity = 0xFEFEFEFEFEFEFEFE;
 bool IsWeakDESKey(const TKey64& key) {
   std::uint64_t bits = 0;
   for (std::uint8_t byte : key) bits = bits << 8 | byte;
-  return std::ranges::any_of(kWeakKeys, [bits](std::uint64_t weak) {
-    return ((bits ^ weak) & kWithoutParity) == 0;
-  });
+  return std::ranges::any_of(
+      kWeakKeys, [bits](std::uint64_t weak) { return ((bits ^ weak) & kWithoutParity) == 0; });
 }
 
 TKey64 DESKeyFromText(std::string_view keyText) {

@@ -117,9 +117,7 @@ class TDeviceFile {
   // The largest staged text `Encode` takes; 0 for no limit (emNone).
   static std::size_t TextLimit(TEncryptionMethod method) { return MethodRow(method).TextLimit; }
   // The largest device file of the method; 0 for no limit (emNone).
-  static std::size_t MaxFileSize(TEncryptionMethod method) {
-    return MethodRow(method).MaxFileSize;
-  }
+  static std::size_t MaxFileSize(TEncryptionMethod method) { return MethodRow(method).MaxFileSize; }
 
   // Turns the staged text `text` into the bytes of the device file, in place.
   // False, with `text` unchanged, when the text is longer than TextLimit.

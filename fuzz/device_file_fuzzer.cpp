@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(method == emNone || text.size() <= TDeviceFile::MaxFileSize(method));
   FUZZ_CHECK(TDeviceFile::Decode(method, text, key) == dfOk);
   // Only padding is ever cut, at the most an RC4 file carries.
-  FUZZ_CHECK(text == (method == emNone ? staged
-                                       : PadPlainText(staged).substr(
-                                             0, method == emRC4 ? kRC4FileMaxInput : std::string::npos)));
+  FUZZ_CHECK(text == (method == emNone
+                          ? staged
+                          : PadPlainText(staged).substr(
+                                0, method == emRC4 ? kRC4FileMaxInput : std::string::npos)));
   return 0;
 }

@@ -296,9 +296,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(decoded.has_value());
       const std::string& decrypted = *decoded;
       FUZZ_CHECK(decrypted.size() % 8 == 0 && decrypted.size() <= kRC4FileMaxInput);
-      FUZZ_CHECK(rc4Fits ? decrypted == rc4Plain : IsPadded(decrypted, [&](std::string_view t) {
-        return t.starts_with(kRC4TextHeader) && isDeviceText(t.substr(kRC4TextHeader.size()));
-      }, kRC4FileMaxInput));
+      FUZZ_CHECK(rc4Fits ? decrypted == rc4Plain
+                         : IsPadded(
+                               decrypted,
+                               [&](std::string_view t) {
+                                 return t.starts_with(kRC4TextHeader) &&
+                                        isDeviceText(t.substr(kRC4TextHeader.size()));
+                               },
+                               kRC4FileMaxInput));
     }
   }
   for (const TRunResult* run : {&des, &rc4}) {

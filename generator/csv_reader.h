@@ -21,7 +21,7 @@ namespace tollvane {
 
 // One record: its values in order, and what its syntax got wrong, if anything.
 struct TCsvRecord {
-  int Row = 0;  // counted from 1, as a spreadsheet counts its rows
+  int Row = 0;                      // counted from 1, as a spreadsheet counts its rows
   std::vector<std::string> Values;  // the first values, as many as Next keeps
   std::size_t ValueCount = 0;       // all its values, those not kept too
   int FirstNotKept = -1;            // the first value not kept that is not empty, or -1

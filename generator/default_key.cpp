@@ -77,10 +77,9 @@ std::string FindDefaultKey(std::string_view text, std::string& value, bool& foun
     if (line.front() == '[' && line.back() == ']') {
       const std::string_view section = TrimSpaces(line.substr(1, line.size() - 2));
       if (section == kSection) continue;
-      return LineError(lineNumber,
-                       "unknown section [" + std::string(section) + "]" +
-                           Hint(section, kSection, "[General]",
-                                " (the only section is [General])"));
+      return LineError(
+          lineNumber, "unknown section [" + std::string(section) + "]" +
+                          Hint(section, kSection, "[General]", " (the only section is [General])"));
     }
     const std::string_view name =
         equals == std::string_view::npos ? std::string_view() : TrimSpaces(line.substr(0, equals));
@@ -89,16 +88,17 @@ std::string FindDefaultKey(std::string_view text, std::string& value, bool& foun
              " is neither a section, a setting nor a comment";
     }
     if (name != kSetting) {
-      return LineError(lineNumber, "unknown setting " + std::string(name) +
-                                       Hint(name, kSetting, kSetting,
-                                            " (the only setting is DefaultKey)"));
+      return LineError(lineNumber,
+                       "unknown setting " + std::string(name) +
+                           Hint(name, kSetting, kSetting, " (the only setting is DefaultKey)"));
     }
     if (found) {
       return LineError(lineNumber, "DefaultKey is set a second time (first on line " +
                                        std::to_string(foundOn) + ")");
     }
     if (!UnquoteValue(TrimSpaces(line.substr(equals + 1)), value)) {
-      return LineError(lineNumber, "the quoted value of DefaultKey does not end with its closing quote");
+      return LineError(lineNumber,
+                       "the quoted value of DefaultKey does not end with its closing quote");
     }
     found = true;
     foundOn = lineNumber;

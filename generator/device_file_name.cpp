@@ -66,8 +66,8 @@ bool MayBeDeviceFileOf(const TGenerationSettings& settings, const std::string& p
       !name.ends_with(extension)) {
     return false;
   }
-  const std::string_view mac = std::string_view(name).substr(
-      prefix.size(), name.size() - prefix.size() - extension.size());
+  const std::string_view mac =
+      std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - extension.size());
   return mac.size() <= kMacDigits && IsHexMac(mac);
 }
 

@@ -54,8 +54,7 @@ std::size_t DeviceTextBound(const TDeviceEntry& entry, const TTemplateText& temp
 TWriteOutcome StageDeviceFile(const TDeviceEntry& entry, const TMethodRow& method,
                               std::string_view keyText, const TTemplateText& templateText,
                               const TDeviceFileName& name, TDeviceFileStore& store,
-                              std::string& text,
-                              std::unique_ptr<TStagedFile>& staged);
+                              std::string& text, std::unique_ptr<TStagedFile>& staged);
 
 // `NameDeviceFile` gives the staged file its name: what the store answers;
 // where a failure ends the run (DES: CreateFailureEndsRun) a file that cannot

@@ -1,10 +1,10 @@
 #include "generator/generation_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <deque>
-#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -96,8 +96,8 @@ std::size_t DescriptorRoom() {
 std::size_t EntryBytes(const TDeviceEntry& entry) {
   std::size_t bytes = sizeof entry + entry.MacAddress.size();
   for (const TPhoneAccount* account : {&entry.Account1, &entry.Account2}) {
-    bytes += account->DisplayName.size() + account->UserName.size() +
-             account->RegisterName.size() + account->RegisterPass.size();
+    bytes += account->DisplayName.size() + account->UserName.size() + account->RegisterName.size() +
+             account->RegisterPass.size();
   }
   for (const std::string& line : entry.ConfigLines) bytes += sizeof line + line.size();
   return bytes;
@@ -173,7 +173,7 @@ class TRun {
   timespec start_{};
   std::deque<int> pendingLines_;  // the line of each entry on its way, oldest first
   int linesRead_ = 0;
-  bool concurrent_ = false;       // jobs are staged while others are on their way
+  bool concurrent_ = false;          // jobs are staged while others are on their way
   std::size_t bytesOnTheirWay_ = 0;  // the Bytes of the jobs submitted, not popped
 };
 
@@ -242,7 +242,8 @@ void TRun::StartStaging() {
     depth = std::max<std::size_t>(depth, 1);
   }
   concurrent_ = depth > 1;
-  staging_ = std::make_unique<TStagingQueue>(workers, depth, [this](TWriteJob& job) { Stage(job); });
+  staging_ =
+      std::make_unique<TStagingQueue>(workers, depth, [this](TWriteJob& job) { Stage(job); });
 }
 
 void TRun::Stage(TWriteJob& job) {
@@ -257,8 +258,7 @@ void TRun::Stage(TWriteJob& job) {
 void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
   const std::size_t textBytes = DeviceTextBound(entry, template_, method_);
   const std::size_t bytes = EntryBytes(entry) + 2 * textBytes;
-  while (staging_->Full() ||
-         (!staging_->Empty() && bytesOnTheirWay_ + bytes > kStagingBytes)) {
+  while (staging_->Full() || (!staging_->Empty() && bytesOnTheirWay_ + bytes > kStagingBytes)) {
     NameOldest();
   }
   TWriteJob& job = staging_->Next();
@@ -450,7 +450,7 @@ TGenerationSummary TRun::Run() {
       NameAll();
       staging_.reset();
       Progress(reader, linesRead_);  // the entries named at the end too
-      if (end == leAborted) {  // no total line, no "# Done ! "
+      if (end == leAborted) {        // no total line, no "# Done ! "
         Sync();
         return summary_;
       }

@@ -71,15 +71,15 @@ namespace tollvane {
 struct TGenerationSummary {
   bool Completed = false;  // ended with "# Done ! " (not aborted)
   int FilesWritten = 0;
-  int LinesRejected = 0;   // parse errors and texts too long for the cipher
-  int FilesFailed = 0;     // device files that could not be written (the disk refused)
-  int FilesExisting = 0;   // entries refused because their file exists
-  int FilesUpdated = 0;    // older device files replaced (updating store)
-  int FilesUnchanged = 0;  // device files that held the right bytes already (updating store)
-  int InputsMissing = 0;   // the template or the MAC list could not be read
-  int SyncError = 0;       // the files written may not be on stable storage: the system's error
-  int InputsCut = 0;       // the template or the MAC list ended at a Ctrl-Z before other text
-  bool Stopped = false;    // ended on a stop request (TGenerationObserver::StopRequested)
+  int LinesRejected = 0;     // parse errors and texts too long for the cipher
+  int FilesFailed = 0;       // device files that could not be written (the disk refused)
+  int FilesExisting = 0;     // entries refused because their file exists
+  int FilesUpdated = 0;      // older device files replaced (updating store)
+  int FilesUnchanged = 0;    // device files that held the right bytes already (updating store)
+  int InputsMissing = 0;     // the template or the MAC list could not be read
+  int SyncError = 0;         // the files written may not be on stable storage: the system's error
+  int InputsCut = 0;         // the template or the MAC list ended at a Ctrl-Z before other text
+  bool Stopped = false;      // ended on a stop request (TGenerationObserver::StopRequested)
   int StoppedAfterLine = 0;  // then: the last line of the list whose outcome is complete
   int Messages() const { return LinesRejected + FilesFailed + FilesExisting + InputsMissing; }
 };
@@ -126,7 +126,7 @@ struct TRunProgress {
   std::uint64_t ListBytesRead = 0;  // bytes of the list read so far
   std::uint64_t ListSize = 0;       // the list's size; 0 where it cannot be told (a pipe)
   int LinesRead = 0;
-  TGenerationSummary Counts;        // the entries named and lines rejected so far
+  TGenerationSummary Counts;  // the entries named and lines rejected so far
 };
 
 class TGenerationObserver {

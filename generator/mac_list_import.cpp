@@ -249,9 +249,9 @@ void ImportRow(const TCsvRecord& row, const TColumns& columns, TRowsTaken& taken
     for (const auto& [field, value] : fields) {
       const int column = columns.Of({account, field});
       if (column >= 0 && value->size() > longest) longest = value->size(), longestColumn = column;
-      const auto fault = std::find_if(faults.begin(), faults.end(), [&, named = field](const auto& f) {
-        return f.Account == account && f.Field == named;
-      });
+      const auto fault = std::find_if(
+          faults.begin(), faults.end(),
+          [&, named = field](const auto& f) { return f.Account == account && f.Field == named; });
       if (fault != faults.end()) {
         refuse(column >= 0 ? columns.Label(column) : "", fault->Reason);
       } else if (const std::string control = ControlFault(*value); !control.empty()) {
@@ -323,7 +323,8 @@ TImportResult ImportMacList(std::string_view csv, TImportObserver& observer) {
   TRowsTaken taken;
   while (reader.Next(record, columns.Count())) {
     if (record.QuoteNotClosed) {  // the rest of the text is one value: no row can be trusted
-      refusals.Add(record.Row, columns.Label(record.OpenQuoteValue), QuoteNotClosedText(record.Row));
+      refusals.Add(record.Row, columns.Label(record.OpenQuoteValue),
+                   QuoteNotClosedText(record.Row));
       result.MacList.clear();
       result.Telephones = 0;
       result.RowsRefused = refusals.Rows();

@@ -37,8 +37,8 @@ struct TWriteJob {
   TDeviceEntry Entry;
   int LineNumber = 0;
   bool RepeatsEntry = false;
-  TDeviceFileName Name;  // its device file
-  bool Settled = false;  // the outcome is known without staging (the file exists)
+  TDeviceFileName Name;   // its device file
+  bool Settled = false;   // the outcome is known without staging (the file exists)
   std::size_t Bytes = 0;  // the memory its entry and text may take, for the run's budget
   // Set by the stage routine, or by the run where Settled.
   TWriteOutcome Outcome;
@@ -101,17 +101,17 @@ class TStagingQueue {
   const std::size_t depth_;
   std::unique_ptr<TSlot[]> slots_;
   const std::size_t wakeAt_;  // untaken jobs at which Submit wakes a worker
-  std::size_t popped_ = 0;                 // jobs taken back (the run's thread only)
+  std::size_t popped_ = 0;    // jobs taken back (the run's thread only)
   alignas(64) std::atomic<std::size_t> submitted_{0};  // jobs handed in (by the run's thread)
   alignas(64) std::atomic<std::size_t> taken_{0};      // jobs claimed by a stager
-  alignas(64) std::atomic<unsigned> searching_{0};  // workers awake without a job
-  std::atomic<unsigned> sleeping_{0};      // workers asleep on work_, or about to be
-  std::atomic<std::size_t> awaited_{0};    // 1 + the job the run's thread sleeps for, or 0
+  alignas(64) std::atomic<unsigned> searching_{0};     // workers awake without a job
+  std::atomic<unsigned> sleeping_{0};                  // workers asleep on work_, or about to be
+  std::atomic<std::size_t> awaited_{0};  // 1 + the job the run's thread sleeps for, or 0
   TMutex mutex_;
   bool stopping_ GUARDED_BY(mutex_) = false;
   unsigned wakeUps_ GUARDED_BY(mutex_) = 0;  // workers woken, not yet up
-  TCondVar work_;  // a job to take, or stopping
-  TCondVar done_;  // the awaited job staged
+  TCondVar work_;                            // a job to take, or stopping
+  TCondVar done_;                            // the awaited job staged
   std::vector<std::thread> workers_;
 };
 

@@ -64,8 +64,8 @@ bool SetsSecret(std::string_view line) {
 }
 
 std::string UnifiedDiff(std::string_view before, std::string_view after,
-                        std::string_view beforeName, std::string_view afterName,
-                        bool maskSecrets, const TDiffStyle& style) {
+                        std::string_view beforeName, std::string_view afterName, bool maskSecrets,
+                        const TDiffStyle& style) {
   if (before == after) return {};
   const std::vector<std::string> a = LinesOf(before);
   const std::vector<std::string> b = LinesOf(after);

@@ -23,8 +23,8 @@ struct TDiffStyle {
 // The diff from `before` to `after` under the headers "--- " `beforeName`
 // and "+++ " `afterName`; empty when the texts are equal.
 std::string UnifiedDiff(std::string_view before, std::string_view after,
-                        std::string_view beforeName, std::string_view afterName,
-                        bool maskSecrets, const TDiffStyle& style = {});
+                        std::string_view beforeName, std::string_view afterName, bool maskSecrets,
+                        const TDiffStyle& style = {});
 
 // True when `line` ("key=value") sets a secret, as above.
 bool SetsSecret(std::string_view line);

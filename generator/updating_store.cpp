@@ -79,8 +79,7 @@ TWriteOutcome TUpdatingDeviceFileStore::Replace(const TDeviceFileName& name,
   // The limit is for a plain file that takes an encrypted one's place: a
   // plain file keeps its own bits, which its owner may have set for a server.
   const TReplacementLimit limit = OldFileLooksEncrypted(path) ? limit_ : TReplacementLimit{};
-  switch (const int error =
-              ReplaceFileAtomically(path, bytes, disk_.SyncMode(), limit, given_)) {
+  switch (const int error = ReplaceFileAtomically(path, bytes, disk_.SyncMode(), limit, given_)) {
     case 0:
       return {wsUpdated};
     case ENOENT:  // removed since it was compared: a new file then

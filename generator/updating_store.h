@@ -44,8 +44,7 @@ class TUpdatingDeviceFileStore final : public TDeviceFileStore {
  public:
   // `given` (GivenAccess of the settings): the bits and group a replaced
   // file gets instead of its own.
-  explicit TUpdatingDeviceFileStore(bool dryRun = false, bool sync = true,
-                                    TGivenAccess given = {})
+  explicit TUpdatingDeviceFileStore(bool dryRun = false, bool sync = true, TGivenAccess given = {})
       : dryRun_(dryRun),
         given_(given),
         disk_(sync),

@@ -104,8 +104,8 @@ class TLogFile {
 #ifdef _WIN32
   std::wstring temp_;  // the hidden file
 #else
-  int unnamed_ = -1;   // the file without a name (O_TMPFILE), or else
-  std::string temp_;   // the hidden file
+  int unnamed_ = -1;  // the file without a name (O_TMPFILE), or else
+  std::string temp_;  // the hidden file
 #endif
 };
 

@@ -159,9 +159,8 @@ int TLogFile::Name(TSyncMode sync, TLogTargetKind& kind) {
       if (::rename(temp_.c_str(), path_.c_str()) != 0) named = errno;
     } else if (::link(temp_.c_str(), path_.c_str()) == 0) {  // never over a file put there
       ::unlink(temp_.c_str());
-    } else if (errno == EEXIST ||
-               ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) !=
-                   0) {
+    } else if (errno == EEXIST || ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(),
+                                              RENAME_NOREPLACE) != 0) {
       named = errno;  // a file system without hard links takes the rename
     }
     if (named == 0) temp_.clear();

@@ -26,15 +26,13 @@ namespace tollvane {
 
 // Creates `path` holding exactly `bytes`, with permission bits `permissions`
 // less the umask (with kExactPermissions, platform/file_access.h: exactly
-// those bits; on Windows only the owner's write bit counts). With a `group` (not kAnyGroup, platform/file_access.h) the
-// file gets that group where the process may give it (it is a member, or
-// root), and else no group permission bits, so that the group it would get by
-// itself (the process's, or a set-group folder's) gains nothing. 0 on success;
-// EEXIST when something stands at `path` (which is then left as it was);
-// otherwise the system's error number, with nothing left behind. `sync`
-// (platform/file_sync.h): with smNow the file is synced before it gets its
-// name and the folder after; a failure of the latter leaves the file in place
-// and answers the error.
+// those bits; on Windows only the owner's write bit counts). With a `group` (not kAnyGroup,
+// platform/file_access.h) the file gets that group where the process may give it (it is a member,
+// or root), and else no group permission bits, so that the group it would get by itself (the
+// process's, or a set-group folder's) gains nothing. 0 on success; EEXIST when something stands at
+// `path` (which is then left as it was); otherwise the system's error number, with nothing left
+// behind. `sync` (platform/file_sync.h): with smNow the file is synced before it gets its name and
+// the folder after; a failure of the latter leaves the file in place and answers the error.
 int CreateNewFile(const std::string& path, std::string_view bytes, unsigned permissions = 0666,
                   long group = kAnyGroup, TSyncMode sync = smNone);
 

@@ -58,8 +58,7 @@ int CheckCanCreate(const std::string& path) {
 
 TUnnamedFile::~TUnnamedFile() { Drop(); }
 
-TUnnamedFile::TUnnamedFile(TUnnamedFile&& other) noexcept
-    : temp_(std::exchange(other.temp_, {})) {}
+TUnnamedFile::TUnnamedFile(TUnnamedFile&& other) noexcept : temp_(std::exchange(other.temp_, {})) {}
 
 TUnnamedFile& TUnnamedFile::operator=(TUnnamedFile&& other) noexcept {
   if (this != &other) {
@@ -91,9 +90,8 @@ int StageNewFile(const std::string& path, std::string_view bytes, unsigned permi
   // A name no file system takes fails before anything is written.
   if (windows::NameTooLong(path)) return ENAMETOOLONG;
   std::wstring temp;
-  if (const int error = windows::WriteTemporaryFile(FolderOf(path), bytes,
-                                                    AttributesFor(permissions), sync != smNone,
-                                                    temp)) {
+  if (const int error = windows::WriteTemporaryFile(
+          FolderOf(path), bytes, AttributesFor(permissions), sync != smNone, temp)) {
     return error;
   }
   file.temp_ = std::move(temp);

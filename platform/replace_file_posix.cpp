@@ -136,8 +136,8 @@ int TakeGivenAccess(int fd, const TOldFile& old, const TGivenAccess& given) {
       ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(given.Group)) != 0) {
     return errno;
   }
-  const mode_t permissions = given.Permissions >= 0 ? static_cast<mode_t>(given.Permissions)
-                                                    : old.Info.st_mode;
+  const mode_t permissions =
+      given.Permissions >= 0 ? static_cast<mode_t>(given.Permissions) : old.Info.st_mode;
   return ::fchmod(fd, permissions & 0777) == 0 ? 0 : errno;
 }
 

@@ -25,7 +25,7 @@ void NoteSignal(int signal) {
 
 TStopSignals::TStopSignals() {
   received = 0;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   // Reads and writes go on after the handler (file_access.h retries them);
@@ -37,7 +37,8 @@ TStopSignals::TStopSignals() {
 }
 
 TStopSignals::~TStopSignals() {
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    sigaction(kSignals[i], &previous[i], nullptr);
 }
 
 int TStopSignals::Received() { return received.load(); }

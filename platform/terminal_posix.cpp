@@ -21,7 +21,8 @@ int TerminalColumns(std::FILE* stream) {
 }
 
 bool SameTerminal(std::FILE* first, std::FILE* second) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::fstat(::fileno(first), &a) != 0 || ::fstat(::fileno(second), &b) != 0) return false;
   return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
 }

@@ -25,8 +25,8 @@ class TAccessibilityTest : public TFormTest {
     QStringList children;
     for (int i = 0; i < window->childCount(); ++i) {
       QAccessibleInterface* child = window->child(i);
-      QString line = QStringLiteral("%1 %2").arg(int(child->role())).arg(
-          child->text(QAccessible::Name));
+      QString line =
+          QStringLiteral("%1 %2").arg(int(child->role())).arg(child->text(QAccessible::Name));
       const QString description = child->text(QAccessible::Description);
       if (!description.isEmpty()) line += " | " + description;
       if (child->state().disabled) line += " [disabled]";
@@ -77,8 +77,7 @@ class TAccessibilityTest : public TFormTest {
     QTRY_VERIFY(entered.IsOpen());
     const QStringList during = Children();
     QCOMPARE(during.size(), atStart.size() + 2);
-    QVERIFY(during.contains(Row(R::ProgressBar, "Progress") +
-                            " | The share of the MAC list read"));
+    QVERIFY(during.contains(Row(R::ProgressBar, "Progress") + " | The share of the MAC list read"));
     QVERIFY(during.contains(Row(R::StaticText, "0 files written, 0 lines rejected")));
     QVERIFY(during.contains(Row(R::Button, "Stop")));
     QVERIFY(during.contains(Row(R::Button, "Browse for the MAC list file") + " [disabled]"));

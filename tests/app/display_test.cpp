@@ -74,8 +74,9 @@ class TDisplayTest : public QObject {
     if (window.Id.isEmpty()) return window;
     QTest::qWait(300);  // mapped and drawn
     const QString shell = Tool("xdotool", {"getwindowgeometry", "--shell", window.Id});
-    window.Geometry = QRect(Value(shell, "X=", "\n").toInt(), Value(shell, "Y=", "\n").toInt(),
-                            Value(shell, "WIDTH=", "\n").toInt(), Value(shell, "HEIGHT=", "\n").toInt());
+    window.Geometry =
+        QRect(Value(shell, "X=", "\n").toInt(), Value(shell, "Y=", "\n").toInt(),
+              Value(shell, "WIDTH=", "\n").toInt(), Value(shell, "HEIGHT=", "\n").toInt());
     const QString hints = Tool("xprop", {"-id", window.Id, "WM_NORMAL_HINTS"});
     const QStringList minimum = Value(hints, "minimum size:", "\n").split(" by ");
     if (minimum.size() == 2) window.MinimumSize = QSize(minimum[0].toInt(), minimum[1].toInt());
@@ -132,12 +133,12 @@ class TDisplayTest : public QObject {
     const QImage picture = Picture(plain.Id, folder);
     StopProgram(program);
     QVERIFY2(device.contains(plain.Geometry), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                                            .arg(plain.Geometry.x())
-                                                            .arg(plain.Geometry.y())
-                                                            .arg(plain.Geometry.width())
-                                                            .arg(plain.Geometry.height())
-                                                            .arg(device.width())
-                                                            .arg(device.height())));
+                                                             .arg(plain.Geometry.x())
+                                                             .arg(plain.Geometry.y())
+                                                             .arg(plain.Geometry.width())
+                                                             .arg(plain.Geometry.height())
+                                                             .arg(device.width())
+                                                             .arg(device.height())));
     QVERIFY(plain.MinimumSize.isValid());
     QVERIFY(plain.MinimumSize.width() <= device.width() &&
             plain.MinimumSize.height() <= device.height());

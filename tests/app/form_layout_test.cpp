@@ -1,8 +1,7 @@
 // The window as it starts: texts, places, fonts, tab order, the key box.
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QProgressBar>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -10,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -90,8 +90,7 @@ class TFormLayoutTest : public TFormTest {
     QTest::newRow("RadioButton2") << "RadioButton2" << QRect(528, 224, 113, 17) << "RC4 Encryption";
     QTest::newRow("RadioButton3") << "RadioButton3" << QRect(528, 248, 113, 17) << "No Encryption";
     QTest::newRow("Button4") << "Button4" << QRect(528, 360, 89, 33) << "Exit";
-    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(528, 284, 137, 17)
-                               << "Update changed files";
+    QTest::newRow("CheckBox1") << "CheckBox1" << QRect(528, 284, 137, 17) << "Update changed files";
     QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(80, 14, 433, 18) << "";
   }
   void controlPlaces() {
@@ -291,7 +290,8 @@ class TFormLayoutTest : public TFormTest {
     QVERIFY(form_->RadioButton2->isChecked() && !form_->RadioButton1->isChecked());
     const QStringList stops = [&] {
       QStringList names;
-      for (QWidget* from : {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->CheckBox1)}) {
+      for (QWidget* from :
+           {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->CheckBox1)}) {
         from->setFocus();
         QTest::keyClick(from, from == form_->Edit4 ? Qt::Key_Tab : Qt::Key_Backtab);
         names << QApplication::focusWidget()->objectName();
@@ -314,10 +314,10 @@ class TFormLayoutTest : public TFormTest {
                              << false;
     QTest::newRow("a panel and a second screen")
         << QRect(1920, 30, 800, 480) << QPoint(1920, 45) << QSize(695, 438) << false;
-    QTest::newRow("1280x1024 at scale 2") << QRect(0, 0, 640, 512) << QPoint(0, 47)
-                                          << QSize(632, 438) << true;
-    QTest::newRow("1024x768 at scale 2") << QRect(0, 0, 512, 384) << QPoint(0, 0)
-                                         << QSize(504, 357) << true;
+    QTest::newRow("1280x1024 at scale 2")
+        << QRect(0, 0, 640, 512) << QPoint(0, 47) << QSize(632, 438) << true;
+    QTest::newRow("1024x768 at scale 2")
+        << QRect(0, 0, 512, 384) << QPoint(0, 0) << QSize(504, 357) << true;
   }
   void fitsTheScreen() {
     QFETCH(QRect, available);
@@ -333,14 +333,16 @@ class TFormLayoutTest : public TFormTest {
     const QSize room = available.size() - QSize(8, 27);  // the frame
     QVERIFY(form.minimumWidth() <= room.width() && form.minimumHeight() <= room.height());
     const QRect client(QPoint(0, 0), form.minimumSize());
-    for (const QWidget* control : {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.Button1),
-                                   static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(form.Memo1),
-                                   static_cast<QWidget*>(form.RadioButton3), static_cast<QWidget*>(form.Button3),
-                                   static_cast<QWidget*>(form.Button4)}) {
+    for (const QWidget* control :
+         {static_cast<QWidget*>(form.Edit1), static_cast<QWidget*>(form.Button1),
+          static_cast<QWidget*>(form.Edit4), static_cast<QWidget*>(form.Memo1),
+          static_cast<QWidget*>(form.RadioButton3), static_cast<QWidget*>(form.Button3),
+          static_cast<QWidget*>(form.Button4)}) {
       QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
     }
     // The progress band, hidden until the first Start, stays inside as well.
-    for (const QWidget* band : {static_cast<QWidget*>(form.ProgressBar1), static_cast<QWidget*>(form.Label6)}) {
+    for (const QWidget* band :
+         {static_cast<QWidget*>(form.ProgressBar1), static_cast<QWidget*>(form.Label6)}) {
       QVERIFY2(QRect(QPoint(0, 0), form.size()).contains(band->geometry()),
                qPrintable(band->objectName()));
     }

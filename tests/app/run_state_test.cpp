@@ -50,10 +50,10 @@ class TRunStateTest : public QObject {
       if (step == u'S') action = state.PressStart();
       if (step == u'C') action = state.RequestClose(close);
       if (step == u'E') close = state.RunEnded();
-      QString line = QStringLiteral("%1 %2 %3")
-                         .arg(QLatin1StringView(kActions[action]),
-                              QLatin1StringView(kPhases[state.Phase()]),
-                              QLatin1StringView(state.StartCaption()));
+      QString line =
+          QStringLiteral("%1 %2 %3")
+              .arg(QLatin1StringView(kActions[action]), QLatin1StringView(kPhases[state.Phase()]),
+                   QLatin1StringView(state.StartCaption()));
       if (close) line += QStringLiteral(" close");
       QCOMPARE(state.Busy(), state.Phase() != rpIdle);
       seen << line;

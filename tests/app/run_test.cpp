@@ -32,8 +32,10 @@ QByteArray PhoneLine(int i) {
          QByteArray::number(i) + ",u,r,p\n";
 }
 QString PhoneFile(const QTemporaryDir& folder, int i) {
-  return folder.filePath(QStringLiteral("0011223344%1.dat").arg(i + 16, 2, 16).toUpper().replace(
-      QStringLiteral(".DAT"), QStringLiteral(".dat")));
+  return folder.filePath(QStringLiteral("0011223344%1.dat")
+                             .arg(i + 16, 2, 16)
+                             .toUpper()
+                             .replace(QStringLiteral(".DAT"), QStringLiteral(".dat")));
 }
 QByteArray PhoneText(const QByteArray& templ, int i) {
   return templ + "ph1Realm1DisplayName=P" + QByteArray::number(i) +

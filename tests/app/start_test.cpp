@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,7 +13,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QCheckBox>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -295,9 +295,9 @@ class TStartTest : public TFormTest {
     form_->Button3->setFocus();
     QTest::keyClick(form_->Button3, Qt::Key_Return);
     QTRY_VERIFY(entered.IsOpen());
-    for (QWidget* control : {static_cast<QWidget*>(form_->Edit4),
-                             static_cast<QWidget*>(form_->RadioButton3),
-                             static_cast<QWidget*>(form_->CheckBox1)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(form_->Edit4), static_cast<QWidget*>(form_->RadioButton3),
+          static_cast<QWidget*>(form_->CheckBox1)}) {
       QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space,
                                                          Qt::NoModifier, QStringLiteral(" ")));
       QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space,

@@ -42,5 +42,4 @@ bool DropRoot();
 // where there is one, keeps little freed memory (a small quarantine).
 bool KeepLittleFreedMemory();
 
-
 }  // namespace tollvane::testing

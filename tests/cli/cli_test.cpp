@@ -44,8 +44,8 @@ TEST_F(CliTest, GenerateWritesTheDeviceFilesAndTheLog) {
   const auto before = FolderContents(dir.Path());
   const TProcessResult second = Cli(Generate("generate", "MACLIST.TXT", "none"));
   EXPECT_EQ(second.out, LogLine(2, kExistsDetail) + LogLine(3, kExistsDetail) +
-                            LogLine(4, kExistsDetail) + kCommaRejects +
-                            LogLine(7, kExistsDetail) + kDone);
+                            LogLine(4, kExistsDetail) + kCommaRejects + LogLine(7, kExistsDetail) +
+                            kDone);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(FolderContents(dir.Path()), before);
 }
@@ -64,17 +64,28 @@ TEST_F(CliTest, ASecondListingExistsBeforeItIsTooLong) {
         for (const std::string jobs : {"0", "3", "16"}) {
           SCOPED_TRACE(command + " " + update + " " + method + " --jobs " + jobs);
           std::filesystem::remove(dir.File("0004F2000001.dat"));
-          std::vector<std::string> args{command,  "--template", dir.File("std.cfg"), "--maclist",
-                                        dir.File("block.txt"), "--method", method, "--jobs", jobs,
-                                        "--summary", "--key-file", dir.File("example.key")};
+          std::vector<std::string> args{command,
+                                        "--template",
+                                        dir.File("std.cfg"),
+                                        "--maclist",
+                                        dir.File("block.txt"),
+                                        "--method",
+                                        method,
+                                        "--jobs",
+                                        jobs,
+                                        "--summary",
+                                        "--key-file",
+                                        dir.File("example.key")};
           if (!update.empty()) args.push_back(update);
           const TProcessResult run = Cli(args);
           EXPECT_EQ(run.out, LogLine(56, kExistsDetail) + "Total 1 files created\r\n# Done ! ");
           const std::string counts =
               command == "check"
-                  ? (update.empty() ? "1 file to write, " : "1 to write, 0 to update, 0 unchanged, ") +
+                  ? (update.empty() ? "1 file to write, "
+                                    : "1 to write, 0 to update, 0 unchanged, ") +
                         std::string("0 lines rejected, 0 files cannot be written, 1 file exists\n")
-                  : "1 file written, " + std::string(update.empty() ? "" : "0 updated, 0 unchanged, ") +
+                  : "1 file written, " +
+                        std::string(update.empty() ? "" : "0 updated, 0 unchanged, ") +
                         "0 lines rejected, 0 files not written, 1 file existed\n";
           EXPECT_TRUE(run.err.starts_with(counts)) << run.err;
           EXPECT_EQ(run.status, 1);
@@ -353,8 +364,7 @@ TEST_F(CliTest, NulBytesAndCarriageReturnsInsideALineAreSaid) {
 
 TEST_F(CliTest, DefaultKeyComesFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() / "config/tollvane");
-  dir.Write("config/tollvane/tollvane.conf",
-            "[General]\nDefaultKey=Tr33top\n");
+  dir.Write("config/tollvane/tollvane.conf", "[General]\nDefaultKey=Tr33top\n");
   ASSERT_EQ(Cli(Generate("generate", "BLOCKLIST.TXT", "rc4")).status, 0);
   dir.Write("k", "Tr33top");
   EXPECT_EQ(

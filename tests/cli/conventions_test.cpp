@@ -176,8 +176,9 @@ TEST_F(CliConventionsTest, TheDuplicateReportCountsTelephonesNotWrites) {
   // generate writes a file for each spelling (a case-sensitive folder tells
   // them apart) and says so, as check does; a telephone listed twice in one
   // spelling it leaves to the log's "exist" line.
-  dir.Write("list.txt", "AABBCCDDEEFF,A,1,1,p\naabbccddeeff,B,2,2,q\n001122334455,C,3,3,r\n"
-                        "001122334455,D,4,4,s\n");
+  dir.Write("list.txt",
+            "AABBCCDDEEFF,A,1,1,p\naabbccddeeff,B,2,2,q\n001122334455,C,3,3,r\n"
+            "001122334455,D,4,4,s\n");
   const TProcessResult r = Cli(Args("generate", dir.File("Standardcfg.dat"), dir.File("list.txt")));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "MAC address AABBCCDDEEFF has 2 entries in the list (also as aabbccddeeff)\n");
@@ -267,9 +268,11 @@ TEST_F(CliConventionsTest, UsageErrorsSpeakInTheToolsOwnVoice) {
       {{"help", "decrpyt"}, "unknown command 'decrpyt' (did you mean 'decrypt'?)"},
       {{}, "a command is required: generate, check, decrypt, encrypt or import"},
       {{"generate", "--bogus"}, "unknown option '--bogus'"},
-      {{"check", "--maclist", m, "--temlate", t}, "unknown option '--temlate' (did you mean "
-                                                  "'--template'?)"},
-      {{"generate", "--template", t, "--maclist", m, "--key=Fjord572"}, "unknown option '--key' (did you mean '--key-file'?)"},
+      {{"check", "--maclist", m, "--temlate", t},
+       "unknown option '--temlate' (did you mean "
+       "'--template'?)"},
+      {{"generate", "--template", t, "--maclist", m, "--key=Fjord572"},
+       "unknown option '--key' (did you mean '--key-file'?)"},
       {{"decrypt", "--method", "des", "a", "b"}, "unexpected argument 'b'"},
       {{"generate", "--maclist", m}, "generate: --template is required"},
       {{"decrypt", "--method", "rc4"}, "decrypt: INPUT is required"},
@@ -307,22 +310,42 @@ TEST_F(CliConventionsTest, FilesNotWrittenAreStatus74AndCountedApart) {
     std::string summary;
     int status;
   } cases[] = {
-      {"check", "none", {}, "1 file to write, 1 line rejected, 0 files cannot be written, 1 file "
-                            "exists", 1},
-      {"generate", "rc4", {}, "1 file written, 1 line rejected, 0 files not written, 1 file "
-                              "existed", 1},
-      {"check", "none", {"--prefix", "gone/"}, "0 files to write, 1 line rejected, "
-                                               "2 files cannot be written, 0 files exist",
+      {"check",
+       "none",
+       {},
+       "1 file to write, 1 line rejected, 0 files cannot be written, 1 file "
+       "exists",
+       1},
+      {"generate",
+       "rc4",
+       {},
+       "1 file written, 1 line rejected, 0 files not written, 1 file "
+       "existed",
+       1},
+      {"check",
+       "none",
+       {"--prefix", "gone/"},
+       "0 files to write, 1 line rejected, "
+       "2 files cannot be written, 0 files exist",
        74},
-      {"generate", "none", {"--prefix", "gone/"}, "0 files written, 1 line rejected, "
-                                                  "2 files not written, 0 files existed",
+      {"generate",
+       "none",
+       {"--prefix", "gone/"},
+       "0 files written, 1 line rejected, "
+       "2 files not written, 0 files existed",
        74},
-      {"generate", "rc4", {"--update", "--prefix", "gone/"},
+      {"generate",
+       "rc4",
+       {"--update", "--prefix", "gone/"},
        "0 files written, 0 updated, 0 unchanged, 1 line rejected, 2 files not written, 0 files "
-       "existed", 74},
-      {"check", "rc4", {"--update", "--prefix", "gone/"},
+       "existed",
+       74},
+      {"check",
+       "rc4",
+       {"--update", "--prefix", "gone/"},
        "0 to write, 0 to update, 0 unchanged, 1 line rejected, 2 files cannot be written, 0 files "
-       "exist", 74},
+       "exist",
+       74},
   };
   for (const auto& c : cases) {
     auto args = Args(c.command, t, dir.File("one.txt"), c.method);

@@ -32,9 +32,10 @@ class DiffTest : public TCliTest {
   std::vector<std::string> Args(const std::string& command, const std::string& method,
                                 std::vector<std::string> more = {},
                                 const std::string& key = "key") {
-    std::vector<std::string> args{command,      "--update",   "--template", dir.File("std.cfg"),
-                                  "--maclist",  dir.File("list.txt"), "--method", method,
-                                  "--key-file", dir.File(key), "--diff"};
+    std::vector<std::string> args{
+        command,      "--update",           "--template", dir.File("std.cfg"),
+        "--maclist",  dir.File("list.txt"), "--method",   method,
+        "--key-file", dir.File(key),        "--diff"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -98,12 +99,14 @@ TEST_F(DiffTest, SecretsAreShownOnlyWhenAskedFor) {
   dir.Write("std.cfg", "a=1\nph1Realm1Active=1\nadminPassword=root1\nprovKey=k1\nkeypad=x\n");
   WriteList({Phone(1, "s1")});
   const std::string one = Device(1);
-  const std::string head = "--- /dev/null\n+++ " + one + "\n@@ -0,0 +1,9 @@\n+a=1\n"
+  const std::string head = "--- /dev/null\n+++ " + one +
+                           "\n@@ -0,0 +1,9 @@\n+a=1\n"
                            "+ph1Realm1Active=1\n+ph1Realm1DisplayName=Phone 1\n"
                            "+ph1Realm1UserName=101\n+ph1Realm1RegisterName=101\n";
   EXPECT_EQ(Cli(Args("check", "none")).out,
-            head + "+ph1Realm1RegisterPass=********\n+adminPassword=********\n"
-                   "+provKey=********\n+keypad=********\n");
+            head +
+                "+ph1Realm1RegisterPass=********\n+adminPassword=********\n"
+                "+provKey=********\n+keypad=********\n");
   EXPECT_EQ(Cli(Args("check", "none", {"--show-secrets"})).out,
             head + "+ph1Realm1RegisterPass=s1\n+adminPassword=root1\n+provKey=k1\n+keypad=x\n");
 }
@@ -136,9 +139,10 @@ TEST_F(DiffTest, ColoursOnlyOnATerminalAndUsageErrors) {
   const std::string head = "\x1b[1m--- /dev/null\x1b[0m\n\x1b[1m+++ " + one +
                            "\x1b[0m\n\x1b[36m@@ -0,0 +1,7 @@\x1b[0m\n\x1b[32m+a=1\x1b[0m\n";
   EXPECT_EQ(coloured.out.substr(0, head.size()), head);
-  EXPECT_EQ(coloured.err, kDone + "1 to write, 0 to update, 0 unchanged, 0 lines rejected, 0 files "
-                                  "cannot be written, 0 files exist\nNo MAC address occurs more "
-                                  "than once.\n");
+  EXPECT_EQ(coloured.err, kDone +
+                              "1 to write, 0 to update, 0 unchanged, 0 lines rejected, 0 files "
+                              "cannot be written, 0 files exist\nNo MAC address occurs more "
+                              "than once.\n");
   std::vector<std::string> noColour = env;
   noColour.push_back("NO_COLOR=1");
   const TProcessResult plain = RunOnTerminal(kCli, args, noColour, dir.File("err"), 1);

@@ -42,8 +42,8 @@ TEST_F(EncryptTest, EveryExampleEncryptsToWhatGenerateWrites) {
       for (const std::string method : {"des", "rc4"}) {
         SCOPED_TRACE(list + " " + name + " " + method);
         // From a file to standard output, and from standard input to -o.
-        const TProcessResult out = Cli({"encrypt", "--method", method, "--key-file",
-                                        dir.File("test.key"), e.path().string()});
+        const TProcessResult out = Cli(
+            {"encrypt", "--method", method, "--key-file", dir.File("test.key"), e.path().string()});
         EXPECT_EQ(out.status, 0) << out.err;
         EXPECT_EQ(out.out, ReadFile(dir.File(method + "/" + name)));
         const std::string written = dir.File(method + "-" + name);
@@ -57,16 +57,17 @@ TEST_F(EncryptTest, EveryExampleEncryptsToWhatGenerateWrites) {
         const TProcessResult back = Cli({"decrypt", "--method", method, "--key-file",
                                          dir.File("test.key"), "-o", "-", written});
         EXPECT_EQ(back.status, 0);
-        EXPECT_TRUE(back.out.starts_with(std::string(MethodRow(emRC4).TextHeader).substr(
-                        0, method == "rc4" ? std::string::npos : 0) +
-                    plain))
+        EXPECT_TRUE(back.out.starts_with(std::string(MethodRow(emRC4).TextHeader)
+                                             .substr(0, method == "rc4" ? std::string::npos : 0) +
+                                         plain))
             << back.out;
         EXPECT_EQ(back.out.size() % 8 == 0 || method == "rc4", true);
       }
     }
     EXPECT_GT(files, 1);
     for (const std::string folder : {"none", "des", "rc4"}) fs::remove_all(dir.File(folder));
-    for (const std::string folder : {"none", "des", "rc4"}) fs::create_directories(dir.File(folder));
+    for (const std::string folder : {"none", "des", "rc4"})
+      fs::create_directories(dir.File(folder));
   }
   EXPECT_FALSE(fs::exists("-"));
 }
@@ -76,9 +77,8 @@ TEST_F(EncryptTest, EveryExampleEncryptsToWhatGenerateWrites) {
 TEST_F(EncryptTest, LengthsAroundPaddingAndLimits) {
   const std::size_t des = MethodRow(emDES).TextLimit;
   const std::size_t rc4 = MethodRow(emRC4).TextLimit - MethodRow(emRC4).TextHeader.size();
-  const std::vector<std::size_t> lengths = {2,       7,       8,       9,       15,     16,
-                                            17,      rc4 - 1, rc4,     rc4 + 1, des - 1, des,
-                                            des + 1};
+  const std::vector<std::size_t> lengths = {2,       7,   8,       9,       15,  16,     17,
+                                            rc4 - 1, rc4, rc4 + 1, des - 1, des, des + 1};
   for (const std::size_t length : lengths) {
     // A template of one line without "ph1Realm1Active": the device text is the template.
     GenerateAll(std::string(length - 2, 'x') + "\n", "0004F2000001,A,1,1,p\n");
@@ -87,8 +87,8 @@ TEST_F(EncryptTest, LengthsAroundPaddingAndLimits) {
     for (const std::string method : {"des", "rc4"}) {
       SCOPED_TRACE(method + " " + std::to_string(length));
       const std::string generated = dir.File(method + "/0004F2000001.dat");
-      const TProcessResult r = Cli({"encrypt", "--method", method, "--key-file",
-                                    dir.File("test.key"), plainPath});
+      const TProcessResult r =
+          Cli({"encrypt", "--method", method, "--key-file", dir.File("test.key"), plainPath});
       const std::size_t limit = method == "des" ? des : rc4;
       if (length > limit) {
         EXPECT_FALSE(fs::exists(generated));
@@ -110,11 +110,13 @@ TEST_F(EncryptTest, LengthsAroundPaddingAndLimits) {
 TEST_F(EncryptTest, OutputIsNewAndPrivateOrReplacedOnlyWithForce) {
   dir.Write("plain.dat", "a=1\r\n");
   const std::string out = dir.File("out.dat");
-  const std::vector<std::string> args{"encrypt", "--method", "des", "--key-file",
-                                      dir.File("test.key"), "-o", out, dir.File("plain.dat")};
+  const std::vector<std::string> args{"encrypt",    "--method",           "des",
+                                      "--key-file", dir.File("test.key"), "-o",
+                                      out,          dir.File("plain.dat")};
   EXPECT_EQ(Cli(args).status, 0);
 #ifndef _WIN32
-  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 #endif
   const std::string first = ReadFile(out);
   dir.Write("plain.dat", "a=2\r\n");

@@ -110,8 +110,8 @@ TEST_F(CliFaultTest, FullDiskThroughAFileSizeLimit) {
       EXPECT_EQ(run.status, 2);
       expected[TestMac(1) + ".dat"];
     } else {
-      EXPECT_EQ(run.out, LogLine(2, kExistsDetail) + CannotCreate(3, 3) +
-                             CannotCreate(5, 5) + kDone);
+      EXPECT_EQ(run.out,
+                LogLine(2, kExistsDetail) + CannotCreate(3, 3) + CannotCreate(5, 5) + kDone);
       EXPECT_EQ(run.err, Reason(3, "File too large") + Reason(5, "File too large"));
       EXPECT_EQ(run.status, 74);
       for (int i : {1, 4, 6}) expected[TestMac(i) + ".dat"];
@@ -186,7 +186,8 @@ TEST_F(CliFaultTest, FullDiskOnASmallTmpfs) {
 TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
   dir.Write("out/std.cfg", SmallTemplate());
   dir.Write("out/" + TestMac(2) + ".dat", "edited by hand");
-  dir.Write("list.txt", Phone(1, "A").ListLine() + Phone(2, "B").ListLine() + Phone(3, "C").ListLine());
+  dir.Write("list.txt",
+            Phone(1, "A").ListLine() + Phone(2, "B").ListLine() + Phone(3, "C").ListLine());
   std::function<bool()> beforeExec;
   std::string reason = "Read-only file system";
   if (::mount(out.c_str(), out.c_str(), nullptr, MS_BIND, nullptr) == 0) {
@@ -210,8 +211,8 @@ TEST_F(CliFaultTest, ReadOnlyOutputFolder) {
       EXPECT_EQ(run.err, Reason(1, reason));
       EXPECT_EQ(run.status, 2);
     } else {
-      EXPECT_EQ(run.out, CannotCreate(1, 1) + LogLine(2, kExistsDetail) +
-                             CannotCreate(3, 3) + kDone)
+      EXPECT_EQ(run.out,
+                CannotCreate(1, 1) + LogLine(2, kExistsDetail) + CannotCreate(3, 3) + kDone)
           << method;
       EXPECT_EQ(run.err, Reason(1, reason) + Reason(3, reason)) << method;
       EXPECT_EQ(run.status, 74);
@@ -233,9 +234,9 @@ TEST_F(CliFaultTest, ALogReaderThatLeavesEarlyCutsNothingShort) {
   const std::string broken = "tollvane-cli: standard output: cannot write the log: Broken pipe\n";
   const struct {
     std::vector<std::string> command;
-    int pipedStream;      // the stream whose reader leaves
-    std::string err;      // what standard error says (on a log on standard output)
-    int files;            // device files afterwards
+    int pipedStream;  // the stream whose reader leaves
+    std::string err;  // what standard error says (on a log on standard output)
+    int files;        // device files afterwards
   } cases[] = {
       {{"check"}, 1, broken + "No MAC address occurs more than once.\n", 0},
       {{"generate"}, 1, broken, kPhones},

@@ -18,8 +18,8 @@
 #include "crypto/padding.h"
 #include "tests/cli/child_process.h"
 #include "tests/cli/cli_fixture.h"
-#include "tests/cli/test_jobs.h"
 #include "tests/cli/terminal_run.h"
+#include "tests/cli/test_jobs.h"
 
 namespace tollvane {
 namespace {
@@ -54,7 +54,6 @@ class FileSafetyTest : public TCliTest {
   TProcessResult OnTerminal(const std::vector<std::string>& args, int streams = 3) {
     return RunOnTerminal(kCli, args, env, dir.File("off-terminal"), streams);
   }
-
 };
 
 // Plain device files hold the passwords: they get the list's bits; encrypted
@@ -135,8 +134,8 @@ TEST_F(FileSafetyTest, APlainReplacementIsNoMoreOpenThanTheList) {
     dir.Write("out/std.cfg", "a=1\nph1Realm1Active=1\n");
     const std::string list = dir.Write("list.txt", kListLine);
     const auto run = [&](const std::string& method, bool update) {
-      std::vector<std::string> args{"generate", "--template", dir.File("out/std.cfg"),
-                                    "--maclist", list,        "--method",
+      std::vector<std::string> args{"generate",  "--template", dir.File("out/std.cfg"),
+                                    "--maclist", list,         "--method",
                                     method,      "--key-file", dir.File("key")};
       if (update) args.push_back("--update");
       return Cli(args);
@@ -236,29 +235,38 @@ TEST_F(FileSafetyTest, ControlBytesAreEscapedOnATerminalOnly) {
 // the other one, a file, gets the bytes as they are.
 TEST_F(FileSafetyTest, C1ControlsAreEscapedOnWhicheverStreamIsATerminal) {
   dir.Write("std.cfg", "a=1\n");
-  const std::string list = dir.Write(
-      "list.txt", "\xc2\x9b" "2A\xc2\x9bG\xc2\x9bJ\n\xc2\x9d" "2;TITLE\xc2\x9c\n\x9d" "2;TITLE\x9c\n");
+  const std::string list = dir.Write("list.txt",
+                                     "\xc2\x9b"
+                                     "2A\xc2\x9bG\xc2\x9bJ\n\xc2\x9d"
+                                     "2;TITLE\xc2\x9c\n\x9d"
+                                     "2;TITLE\x9c\n");
   const std::vector<std::string> generate{
       "generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method", "none"};
   auto quiet = generate;
   quiet.push_back("--quiet");
   const std::string raw =
-      "Line parse error on line:1 >>> \xc2\x9b" "2A\xc2\x9bG\xc2\x9bJ\n\r\n"
-      "Line parse error on line:2 >>> \xc2\x9d" "2;TITLE\xc2\x9c\n\r\n"
-      "Line parse error on line:3 >>> \x9d" "2;TITLE\x9c\n\r\n";
+      "Line parse error on line:1 >>> \xc2\x9b"
+      "2A\xc2\x9bG\xc2\x9bJ\n\r\n"
+      "Line parse error on line:2 >>> \xc2\x9d"
+      "2;TITLE\xc2\x9c\n\r\n"
+      "Line parse error on line:3 >>> \x9d"
+      "2;TITLE\x9c\n\r\n";
   const std::string shown =
-      "Line parse error on line:1 >>> \\xc2\\x9b" "2A\\xc2\\x9bG\\xc2\\x9bJ\n\r\n"
-      "Line parse error on line:2 >>> \\xc2\\x9d" "2;TITLE\\xc2\\x9c\n\r\n"
-      "Line parse error on line:3 >>> \\x9d" "2;TITLE\\x9c\n\r\n";
+      "Line parse error on line:1 >>> \\xc2\\x9b"
+      "2A\\xc2\\x9bG\\xc2\\x9bJ\n\r\n"
+      "Line parse error on line:2 >>> \\xc2\\x9d"
+      "2;TITLE\\xc2\\x9c\n\r\n"
+      "Line parse error on line:3 >>> \\x9d"
+      "2;TITLE\\x9c\n\r\n";
   const struct {
     std::vector<std::string> args;
     int streams;  // on the terminal: 1 standard output, 2 standard error
     std::string terminal, file;
   } cases[] = {
       {generate, 1, shown + kDone, ""},  // the log alone on a terminal
-      {quiet, 2, shown, ""},            // the messages alone on a terminal
+      {quiet, 2, shown, ""},             // the messages alone on a terminal
       {generate, 2, "", raw + kDone},    // the log into a file, errors on a terminal
-      {quiet, 1, "", raw},              // the messages into a file
+      {quiet, 1, "", raw},               // the messages into a file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back() + " " + std::to_string(c.streams));

@@ -75,7 +75,8 @@ TEST_F(ImportLimitsTest, PeakMemoryIsASmallMultipleOfTheFile) {
   EXPECT_EQ(ReadFile(dir.File("list.txt")),
             "# MAC address, display name, user name, register name, password[, second "
             "account]\n0004F2A1B2C3,,,,p\n");
-  EXPECT_LT(row.peakKiB - base.peakKiB, kFilesOfMemory * file) << base.peakKiB << " KiB, then " << row.peakKiB;
+  EXPECT_LT(row.peakKiB - base.peakKiB, kFilesOfMemory * file)
+      << base.peakKiB << " KiB, then " << row.peakKiB;
 
   const std::string header = WriteCsv("header.csv", "MAC,Password", ',', kMaxCsvBytes, "\n");
   const TChildResult columns = Import(header, KeepLittleFreedMemory);

@@ -13,8 +13,8 @@ namespace tollvane::testing {
 // when it keeps the contract. `lines`: --json-lines output.
 inline std::string SchemaViolations(const std::string& output, bool lines = false) {
   const TProcessResult r = RunProcess(
-      TOLLVANE_PYTHON, {TOLLVANE_JSON_SCHEMA_CHECK, TOLLVANE_JSON_SCHEMA, lines ? "lines" : "document"},
-      output);
+      TOLLVANE_PYTHON,
+      {TOLLVANE_JSON_SCHEMA_CHECK, TOLLVANE_JSON_SCHEMA, lines ? "lines" : "document"}, output);
   if (r.status == 0) return "";
   return r.out + r.err + (r.out.empty() && r.err.empty() ? "the schema check did not run" : "");
 }

@@ -29,9 +29,9 @@ class JsonResultTest : public TCliTest {
   }
   std::vector<std::string> Args(const std::string& command, const std::string& list,
                                 const std::string& method, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{command,    "--template", dir.File("Standardcfg.dat"),
+    std::vector<std::string> args{command,     "--template",   dir.File("Standardcfg.dat"),
                                   "--maclist", dir.File(list), "--method",
-                                  method,     "--key-file", dir.File("test.key")};
+                                  method,      "--key-file",   dir.File("test.key")};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -57,8 +57,7 @@ std::string LogOf(const json& result, bool blockFormat) {
   }
   // A run whose template or list could not be read did not do its job, but
   // its log still ends as every run's does.
-  const bool ended = result["completed"].get<bool>() ||
-                     result["reason"] == "template_unreadable" ||
+  const bool ended = result["completed"].get<bool>() || result["reason"] == "template_unreadable" ||
                      result["reason"] == "mac_list_unreadable";
   if (!ended) return log;
   if (blockFormat) {
@@ -85,10 +84,12 @@ TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
       {Args("check", "MACLIST.TXT", "rc4", {"--prefix", "t-", "--update"}), false, 1},
       {Args("generate", "abort.txt", "none", {"--prefix", "a-"}), true, 2},
       {{"generate", "--template", dir.File("nope.cfg"), "--maclist", dir.File("MACLIST.TXT")},
-       false, 2},
+       false,
+       2},
       {{"generate", "--template", dir.File("big.cfg"), "--maclist", dir.File("MACLIST.TXT"),
         "--method", "rc4", "--prefix", "big-"},
-       false, 1},
+       false,
+       1},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -140,8 +141,8 @@ TEST_F(JsonResultTest, TheDocumentAgreesWithTheLogOfTheSameRun) {
 // Bytes that are not UTF-8 show as U+FFFD, and exactly in the "_hex" field.
 TEST_F(JsonResultTest, BytesThatAreNotUtf8AreEscapedNeverDropped) {
   dir.Write("list.txt", "caf\xE9 \"quoted\"\t\x01\n0004F2000001,Z\xC3\xBCrich,1,1,p\n");
-  const TProcessResult r = Cli(
-      Args("generate", "list.txt", "none", {"--json", "--prefix", "\xFF-\xC3\xA9-"}));
+  const TProcessResult r =
+      Cli(Args("generate", "list.txt", "none", {"--json", "--prefix", "\xFF-\xC3\xA9-"}));
   EXPECT_EQ(SchemaViolations(r.out), "") << r.out;
   json result;
   ASSERT_NO_THROW(result = json::parse(r.out)) << r.out;
@@ -253,8 +254,9 @@ TEST_F(JsonResultTest, TheDocumentSaysWhereACtrlZCutAnInput) {
 TEST_F(JsonResultTest, TheDocumentNamesWhatTheRunFoundBesideTheEntries) {
   fs::create_directory(dir.Path() / "out");
   dir.Write("out/0004F2000009.dat", "an orphan");
-  dir.Write("two.txt", "0004F2000001,A,1,1,p\n0004f2000001,B,2,2,q\n0004F2000002,C,3,3,r\n"
-                       "0004F2000002,D,4,4,s\n0004F2000003,E,5,5,t\n");
+  dir.Write("two.txt",
+            "0004F2000001,A,1,1,p\n0004f2000001,B,2,2,q\n0004F2000002,C,3,3,r\n"
+            "0004F2000002,D,4,4,s\n0004F2000003,E,5,5,t\n");
   const std::string out = dir.File("out");
   const struct {
     std::vector<std::string> args;
@@ -262,33 +264,47 @@ TEST_F(JsonResultTest, TheDocumentNamesWhatTheRunFoundBesideTheEntries) {
   } cases[] = {
       {Args("check", "two.txt", "none", {"--output-dir", out, "--update", "--orphans"}),
        R"({"schema_version": 1, "command": "check", "dry_run": true, "method": "none", )"
-       R"("folder": ")" + out + R"(", "update": true, "inputs": [], "duplicates": [)"
-       R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
-       R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
-       R"("orphans": [{"path": ")" + out + R"(/0004F2000009.dat"}], "completed": true, )"
-       R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
-       R"("exists": 1}, "changed": true, "status": 1})"},
+       R"("folder": ")" +
+           out +
+           R"(", "update": true, "inputs": [], "duplicates": [)"
+           R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
+           R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
+           R"("orphans": [{"path": ")" +
+           out +
+           R"(/0004F2000009.dat"}], "completed": true, )"
+           R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+           R"("exists": 1}, "changed": true, "status": 1})"},
       {Args("generate", "two.txt", "rc4", {"--output-dir", out + "/"}),
        R"({"schema_version": 1, "command": "generate", "dry_run": false, "method": "rc4", )"
-       R"("folder": ")" + out + R"(/", "update": false, "inputs": [], "duplicates": [)"
-       R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
-       R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
-       R"("completed": true, )"
-       R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
-       R"("exists": 1}, "changed": true, "status": 1})"},
+       R"("folder": ")" +
+           out +
+           R"(/", "update": false, "inputs": [], "duplicates": [)"
+           R"({"mac": "0004F2000001", "entries": 2, "spellings": ["0004F2000001", "0004f2000001"]}, )"
+           R"({"mac": "0004F2000002", "entries": 2, "spellings": ["0004F2000002"]}], )"
+           R"("completed": true, )"
+           R"("totals": {"written": 4, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+           R"("exists": 1}, "changed": true, "status": 1})"},
       {Args("generate", "two.txt", "rc4", {"--output-dir", dir.File("gone")}),
        R"({"schema_version": 1, "command": "generate", "dry_run": false, "method": "rc4", )"
-       R"("folder": ")" + dir.File("gone") + R"(", "update": false, "inputs": [{"input": )"
-       R"("output_folder", "path": ")" + dir.File("gone") + R"(", "reason": "no such folder"}], )"
-       R"("duplicates": [], "completed": false, "reason": "output_folder_unusable", )"
-       R"("changed": false, "status": 2})"},
+       R"("folder": ")" +
+           dir.File("gone") +
+           R"(", "update": false, "inputs": [{"input": )"
+           R"("output_folder", "path": ")" +
+           dir.File("gone") +
+           R"(", "reason": "no such folder"}], )"
+           R"("duplicates": [], "completed": false, "reason": "output_folder_unusable", )"
+           R"("changed": false, "status": 2})"},
       {Args("generate", "missing.txt", "none", {"-n", "--output-dir", out}),
        R"({"schema_version": 1, "command": "check", "dry_run": true, "method": "none", )"
-       R"("folder": ")" + out + R"(", "update": false, "inputs": [{"input": "mac_list", )"
-       R"("path": ")" + dir.File("missing.txt") + R"(", "reason": "No such file or directory"}], )"
-       R"("duplicates": [], "completed": false, "reason": "mac_list_unreadable", )"
-       R"("totals": {"written": 0, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
-       R"("exists": 0}, "changed": false, "status": 2})"},
+       R"("folder": ")" +
+           out +
+           R"(", "update": false, "inputs": [{"input": "mac_list", )"
+           R"("path": ")" +
+           dir.File("missing.txt") +
+           R"(", "reason": "No such file or directory"}], )"
+           R"("duplicates": [], "completed": false, "reason": "mac_list_unreadable", )"
+           R"("totals": {"written": 0, "updated": 0, "unchanged": 0, "rejected": 0, "failed": 0, )"
+           R"("exists": 0}, "changed": false, "status": 2})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());

@@ -119,8 +119,8 @@ TEST_F(KeySourceTest, UnreadableSettingsFileStopsWithStatus78) {
   const std::string device = DeviceFileUnder("Tr33top");
   const testing::TChildResult r = [&] {
     const TSettingsFolder config(dir.File("config"));
-    return testing::WaitChild(testing::StartChild(
-        kCli, {"decrypt", "--method", "rc4", device}, dir.File("out"), dir.File("err"), DropRoot));
+    return testing::WaitChild(testing::StartChild(kCli, {"decrypt", "--method", "rc4", device},
+                                                  dir.File("out"), dir.File("err"), DropRoot));
   }();
   if (r.status == 126) GTEST_SKIP() << "cannot drop root privileges for the child";
   EXPECT_EQ(r.status, 78);
@@ -150,8 +150,7 @@ TEST_F(KeySourceTest, KeyFilesFollowTheOneKeyRule) {
       {"9 characters", "Tr33top99\n", "", "@: the key is longer than 8 characters"},
       {"9 UTF-8 characters", "passw\xC3\xB6rds\n", "", "@: the key is longer than 8 characters"},
       {"beyond Latin-1", "k\xE2\x82\xACy\n", "", "@: the key holds a character beyond Latin-1"},
-      {"larger than 4 KiB", "Tr33top\n" + std::string(4089, '#'), "",
-       "@: larger than 4 KiB"},
+      {"larger than 4 KiB", "Tr33top\n" + std::string(4089, '#'), "", "@: larger than 4 KiB"},
       {"4 KiB", "Tr33top\n" + std::string(4088, '#'), "Tr33top", ""},
       {"standard input, UTF-8", "passw\xC3\xB6rd\r\nrest", "passw\xF6rd", "", true},
       {"standard input, no line end in 4 KiB", std::string(5000, 'k'), "",
@@ -196,8 +195,11 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
   dir.Write("std.cfg", "a=1\n");
   dir.Write("list.txt", "");
   dir.Write("preset.key", "Fjord572\n");
-  dir.Write("weak.key", "\xC3\xA0\xC3\xA1\xC3\xA0\xC3\xA0\xC3\xB1\xC3\xB1\xC3\xB0\xC3\xB1\n");  // E0 E1 E0 E0 F1 F1 F0 F1
-  dir.Write("semi-weak.key", "\xC3\xBE\x1F\xC3\xBE\x1F\xC3\xBE\x0E\xC3\xBE\x0F\n");  // FE1FFE1FFE0EFE0F
+  dir.Write("weak.key",
+            "\xC3\xA0\xC3\xA1\xC3\xA0\xC3\xA0\xC3\xB1\xC3\xB1\xC3\xB0\xC3\xB1\n");  // E0 E1 E0 E0
+                                                                                    // F1 F1 F0 F1
+  dir.Write("semi-weak.key",
+            "\xC3\xBE\x1F\xC3\xBE\x1F\xC3\xBE\x0E\xC3\xBE\x0F\n");  // FE1FFE1FFE0EFE0F
   dir.Write("good.key", "Tr33top\n");
   const std::vector<std::string> run{"--template", dir.File("std.cfg"), "--maclist",
                                      dir.File("list.txt")};
@@ -210,12 +212,14 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
       {{"generate", "--method", "des", "--key-file", dir.File("preset.key")}, kPresetWarning},
       {{"generate", "--method", "des", "--key-file", dir.File("weak.key")}, kWeakWarning},
       {{"check", "--method", "des", "--key-file", dir.File("semi-weak.key")},
-       kWeakWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
-                      "No MAC address occurs more than once.\n"},
+       kWeakWarning +
+           "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
+           "No MAC address occurs more than once.\n"},
       {{"generate", "--method", "rc4", "--key-file", dir.File("weak.key")}, ""},
       {{"check", "--method", "des", "--quiet"},
-       kPresetWarning + "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
-                        "No MAC address occurs more than once.\n"},
+       kPresetWarning +
+           "0 files to write, 0 lines rejected, 0 files cannot be written, 0 files exist\n"
+           "No MAC address occurs more than once.\n"},
       {{"generate", "--method", "none"}, ""},
       {{"generate", "--method", "des", "--key-file", dir.File("good.key")}, ""},
   };
@@ -228,8 +232,7 @@ TEST_F(KeySourceTest, PresetOrEmptyKeyDrawsOneWarning) {
   }
   // An empty key comes only from an empty DefaultKey; a key file never gives one.
   WriteSettings("[General]\nDefaultKey=\n");
-  const TProcessResult empty =
-      Cli({"generate", "--method", "rc4", run[0], run[1], run[2], run[3]});
+  const TProcessResult empty = Cli({"generate", "--method", "rc4", run[0], run[1], run[2], run[3]});
   EXPECT_EQ(empty.err, kEmptyWarning);
   EXPECT_EQ(empty.status, 0);
   const TProcessResult decrypt = Cli({"decrypt", "--method", "rc4", DeviceFileUnder("")});

@@ -43,7 +43,8 @@ class LogFilePosixTest : public TCliTest {
     fs::permissions(dir.Path(), fs::perms(0755));  // other users may enter
     Chmod(dir.Write("std.cfg", SmallTemplate()), 0644);
     Chmod(dir.Write("key", kTestKey + "\n"), 0644);
-    list = dir.Write("list.txt", "0004F2A1B2CX,Bad,1,1,pw\n" + TPhone{TestMac(1), "A", "1", "p"}.ListLine());
+    list = dir.Write("list.txt",
+                     "0004F2A1B2CX,Bad,1,1,pw\n" + TPhone{TestMac(1), "A", "1", "p"}.ListLine());
     Chmod(list, 0644);
   }
   void SetUp() override {
@@ -78,8 +79,8 @@ class LogFilePosixTest : public TCliTest {
   TProcessResult Generate(uid_t user, const std::string& folder, const std::string& log,
                           mode_t umask = 022) {
     return As(user, kCli,
-              {"generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method",
-               "none", "--key-file", dir.File("key"), "--output-dir", folder, "--log", log},
+              {"generate", "--template", dir.File("std.cfg"), "--maclist", list, "--method", "none",
+               "--key-file", dir.File("key"), "--output-dir", folder, "--log", log},
               umask);
   }
 
@@ -105,11 +106,13 @@ TEST_F(LogFileStandardInputTest, TheFileOnStandardInputIsNeverTheLog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = FolderContents(dir.Path());
-    const TProcessResult r = RunProcess(
-        "/bin/sh",
-        {"-c", "exec \"$0\" generate --template \"$1\" --maclist \"$2\" --key-file \"$3\" --log \"$4\" < \"$4\"",
-         kCli, dir.File("std.cfg"), c.inputs[0], c.inputs[1], c.redirected},
-        "", env);
+    const TProcessResult r =
+        RunProcess("/bin/sh",
+                   {"-c",
+                    "exec \"$0\" generate --template \"$1\" --maclist \"$2\" --key-file \"$3\" "
+                    "--log \"$4\" < \"$4\"",
+                    kCli, dir.File("std.cfg"), c.inputs[0], c.inputs[1], c.redirected},
+                   "", env);
     EXPECT_EQ(r.err, "tollvane-cli: --log " + c.redirected +
                          ": is the file on standard input; the log needs a file of its own\n");
     EXPECT_EQ(r.status, 64);

@@ -25,15 +25,22 @@ class LogFileTest : public TCliTest {
   LogFileTest() {
     dir.Write("std.cfg", SmallTemplate());
     dir.Write("key", kTestKey + "\n");
-    dir.Write("list.txt", "0004F2A1B2CX,Bad,1,1,pw\n" + TPhone{TestMac(1), "A", "1", "p"}.ListLine());
+    dir.Write("list.txt",
+              "0004F2A1B2CX,Bad,1,1,pw\n" + TPhone{TestMac(1), "A", "1", "p"}.ListLine());
     fs::create_directories(Utf8Path(dir.File("config/tollvane")));
     dir.Write("config/tollvane/tollvane.conf", "DefaultKey=" + kTestKey + "\n");
   }
   std::vector<std::string> Args(const std::string& command, const std::string& log,
                                 const std::vector<std::string>& more = {}) const {
-    std::vector<std::string> args{command,    "--template", dir.File("std.cfg"),
-                                  "--maclist", dir.File("list.txt"), "--key-file",
-                                  dir.File("key"), "--log", log};
+    std::vector<std::string> args{command,
+                                  "--template",
+                                  dir.File("std.cfg"),
+                                  "--maclist",
+                                  dir.File("list.txt"),
+                                  "--key-file",
+                                  dir.File("key"),
+                                  "--log",
+                                  log};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -64,9 +71,11 @@ TEST_F(LogFileTest, ALogThatIsAFileOfTheRunIsRefusedBeforeAnythingIsRead) {
       {dir.File("0004f2a1b2c9.dat"), "a device file of this run", {}},
       {dir.File("0004F2A1B2C.dat"), "a device file of this run", {}},  // MACID=0004F2A1B2C
       {dir.File("p-.dat"), "a device file of this run", {"--prefix", "p-"}},
-      {dir.File("sub/p-" + TestMac(3) + ".dat"), "a device file of this run",
+      {dir.File("sub/p-" + TestMac(3) + ".dat"),
+       "a device file of this run",
        {"--prefix", "sub/p-"}},
-      {dir.File("out/" + TestMac(3) + ".dat"), "a device file of this run",
+      {dir.File("out/" + TestMac(3) + ".dat"),
+       "a device file of this run",
        {"--output-dir", dir.File("out")}},
   };
   fs::create_directory(Utf8Path(dir.File("sub")));
@@ -154,7 +163,8 @@ TEST_F(LogFileTest, TheLogTakesItsNameAtTheEndAlsoOfARunCutShort) {
     EXPECT_EQ(ReadFile(log), c.log);
   }
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(Utf8Text(e.path().filename()));
+  for (const auto& e : fs::directory_iterator(dir.Path()))
+    names.push_back(Utf8Text(e.path().filename()));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"block.txt", "config", "key", "list.txt", "out",
                                              "run.log", "std.cfg"}));

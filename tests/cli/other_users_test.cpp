@@ -296,7 +296,8 @@ TEST_F(OtherUsersTest, CheckAgreesWithGenerateOnFilesAndFoldersItMayNotUse) {
     int status;
   } cases[] = {
       {"a read-only folder", 0555,
-       LogLine(1, kExistsDetail) + LogLine(2, " >>> Cannot create file " + other + " !!!\r\n") + kDone,
+       LogLine(1, kExistsDetail) + LogLine(2, " >>> Cannot create file " + other + " !!!\r\n") +
+           kDone,
        unreadableErr + "tollvane-cli: " + other + ": Permission denied\n", 74},
       {"a file it may not read", 0755, LogLine(1, kExistsDetail) + kDone, unreadableErr, 1},
   };

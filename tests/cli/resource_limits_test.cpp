@@ -24,9 +24,18 @@ class ResourceLimitsTest : public TCliTest {
   // With more workers than most machines have cores, unless the suite is
   // run with a number of its own (TOLLVANE_TEST_JOBS).
   std::vector<std::string> Generate(const std::string& method) const {
-    return {"generate",   "--template", dir.File("out/std.cfg"), "--maclist",
-            dir.File("list.txt"), "--method",   method,  "--key-file",
-            dir.File("key"),      "--no-sync", "--jobs", std::to_string(TestJobsOr(16))};
+    return {"generate",
+            "--template",
+            dir.File("out/std.cfg"),
+            "--maclist",
+            dir.File("list.txt"),
+            "--method",
+            method,
+            "--key-file",
+            dir.File("key"),
+            "--no-sync",
+            "--jobs",
+            std::to_string(TestJobsOr(16))};
   }
 };
 
@@ -61,8 +70,8 @@ TEST_F(ResourceLimitsTest, ALowOpenFileLimitFailsNoFile) {
       for (int i = 0; i < kPhones; ++i) {
         const TPhone phone{TestMac(i), "A", "1", "p"};
         const std::string bytes = ReadFile(dir.File("out/" + phone.mac + ".dat"));
-        right += DecryptDeviceFile(method, bytes, kTestKey) ==
-                 ExpectedPlain(method, phone.DeviceText());
+        right +=
+            DecryptDeviceFile(method, bytes, kTestKey) == ExpectedPlain(method, phone.DeviceText());
       }
       EXPECT_EQ(right, kPhones);
     }

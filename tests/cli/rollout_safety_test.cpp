@@ -32,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-
 // Phone i of the lists here.
 TPhone Phone(int i) {
   const std::string n = std::to_string(i);
@@ -49,8 +48,7 @@ std::set<int> ExistingLines(const std::string& log) {
     std::size_t end = at + head.size();
     const int line = std::stoi(log.substr(end));
     end = log.find("\r\n", at);
-    if (end == std::string::npos ||
-        log.substr(at, end + 2 - at) != LogLine(line, kExistsDetail)) {
+    if (end == std::string::npos || log.substr(at, end + 2 - at) != LogLine(line, kExistsDetail)) {
       lines.insert(-1);
       return lines;
     }
@@ -136,7 +134,8 @@ class RolloutSafetyTest : public ::testing::Test {
         EXPECT_EQ(bytes, Phone(i).DeviceText()) << name;
       } else {
         EXPECT_EQ(bytes.size(), PadPlainText(Phone(i).DeviceText()).size() + 8) << name;
-        EXPECT_EQ(DecryptDeviceFile("des", bytes, kTestKey), PadPlainText(Phone(i).DeviceText())) << name;
+        EXPECT_EQ(DecryptDeviceFile("des", bytes, kTestKey), PadPlainText(Phone(i).DeviceText()))
+            << name;
       }
     }
     return present;

@@ -51,9 +51,9 @@ class ServerAccessTest : public TCliTest {
   }
   std::vector<std::string> Generate(const std::string& method, std::vector<std::string> more,
                                     const std::string& command = "generate") {
-    std::vector<std::string> args{command,    "--template", dir.File("std.cfg"),
-                                  "--maclist", dir.File("list.txt"), "--method",
-                                  method,     "--key-file", dir.File("key"),
+    std::vector<std::string> args{command,        "--template",         dir.File("std.cfg"),
+                                  "--maclist",    dir.File("list.txt"), "--method",
+                                  method,         "--key-file",         dir.File("key"),
                                   "--output-dir", dir.File("srv")};
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -91,7 +91,7 @@ TEST_F(ServerAccessTest, NewDeviceFilesGetTheModeAndGroupGiven) {
       {"none", {"--group", group, "--mode", "0640"}, 077, 0640, kServerGroup},
       {"none", {"--group", group, "--mode", "640"}, 022, 0640, kServerGroup},
       {"rc4", {"--group", group, "--mode", "0440"}, 027, 0440, kServerGroup},
-      {"des", {"--group", group}, 022, 0644, kServerGroup},  // encrypted: 0666 less the umask
+      {"des", {"--group", group}, 022, 0644, kServerGroup},   // encrypted: 0666 less the umask
       {"none", {"--group", group}, 022, 0600, kServerGroup},  // plain: the list's bits
       {"none", {"--mode", "0604"}, 077, 0604, 0},             // given explicitly
       {"none", {}, 022, 0600, 0},
@@ -123,13 +123,13 @@ TEST_F(ServerAccessTest, UpdateKeepsTheOldModeAndGroupUnlessGiven) {
   EXPECT_EQ(AccessOf(Device(1)), std::make_pair(0620u, gid_t{7}));
   EXPECT_EQ(AccessOf(Device(2)), std::make_pair(0600u, gid_t{0}));
 
-  dir.Write("list.txt", Phone(1, "newer").ListLine() + Phone(2, "new").ListLine() +
-                            Phone(3, "new").ListLine());
+  dir.Write("list.txt",
+            Phone(1, "newer").ListLine() + Phone(2, "new").ListLine() + Phone(3, "new").ListLine());
   r = CliAs(Generate("none", {"--update", "--group", std::to_string(kServerGroup)}), 022);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(Device(1)), Phone(1, "newer").DeviceText());
   EXPECT_EQ(AccessOf(Device(1)), std::make_pair(0620u, kServerGroup));  // its bits, that group
-  EXPECT_EQ(AccessOf(Device(2)), std::make_pair(0600u, gid_t{0}));     // unchanged: left alone
+  EXPECT_EQ(AccessOf(Device(2)), std::make_pair(0600u, gid_t{0}));      // unchanged: left alone
   EXPECT_EQ(AccessOf(Device(3)), std::make_pair(0600u, kServerGroup));
 
   dir.Write("list.txt", Phone(1, "newest").ListLine());
@@ -168,8 +168,8 @@ TEST_F(ServerAccessTest, OutputFilesOfTheOtherCommandsTakeThemToo) {
   }
   // decrypt's plain output (of the encrypted file above): 0600 unless
   // --mode says otherwise.
-  const std::vector<std::string> decrypt{"decrypt", "--method", "rc4", "--key-file",
-                                         dir.File("key"), out, "-o", dir.File("plain.txt")};
+  const std::vector<std::string> decrypt{"decrypt",       "--method", "rc4", "--key-file",
+                                         dir.File("key"), out,        "-o",  dir.File("plain.txt")};
   EXPECT_EQ(CliAs(decrypt, 022).status, 0);
   EXPECT_EQ(AccessOf(dir.File("plain.txt")), std::make_pair(0600u, gid_t{0}));
 }
@@ -201,9 +201,11 @@ TEST_F(ServerAccessTest, ModesAndGroupsThatMakeNoSenseAreUsageErrors) {
        "--group: the plain device files would be readable by every user (0644, the MAC list's "
        "bits); give --mode, such as 0640"},
       // A group one is not a member of.
-      {{"import", "--csv", dir.File("list.txt"), "--group", group, "-o", dir.File("x")}, kNobody,
+      {{"import", "--csv", dir.File("list.txt"), "--group", group, "-o", dir.File("x")},
+       kNobody,
        "--group " + group + ": this user may not give files that group (only root, or a member)"},
-      {{"encrypt", "--method", "rc4", "--mode", "0777", "-o", dir.File("x")}, 0,
+      {{"encrypt", "--method", "rc4", "--mode", "0777", "-o", dir.File("x")},
+       0,
        "--mode 0777: execute, set-id and sticky bits are not for device files (at most 0666)"},
   };
   for (const auto& c : cases) {
@@ -238,7 +240,10 @@ TEST_F(ServerAccessTest, InputsReadableInTheServedFolderAreNamed) {
     std::string err;
   } cases[] = {
       {0600, 0600, 0, {"--group", group, "--mode", "0640"}, ""},
-      {0640, 0600, kServerGroup, {"--group", group, "--mode", "0640"},
+      {0640,
+       0600,
+       kServerGroup,
+       {"--group", group, "--mode", "0640"},
        warning(list, "the SIP passwords")},
       {0640, 0600, 0, {"--group", group, "--mode", "0640"}, ""},  // another group's
       {0600, 0604, 0, {"--mode", "0640"}, warning(key, "the key of the device files")},
@@ -253,9 +258,9 @@ TEST_F(ServerAccessTest, InputsReadableInTheServedFolderAreNamed) {
     ASSERT_EQ(::chmod(list.c_str(), c.listMode), 0);
     dir.Write("srv/key", kTestKey + "\n");
     ASSERT_EQ(::chmod(key.c_str(), c.keyMode), 0);
-    std::vector<std::string> args{"generate",  "--template", dir.File("std.cfg"), "--maclist",
-                                  list,        "--method",   "rc4",               "--key-file",
-                                  key,         "--output-dir", dir.File("srv")};
+    std::vector<std::string> args{
+        "generate",   "--template", dir.File("std.cfg"), "--maclist",    list, "--method", "rc4",
+        "--key-file", key,          "--output-dir",      dir.File("srv")};
     args.insert(args.end(), c.access.begin(), c.access.end());
     const TProcessResult r = CliAs(args, 022);
     EXPECT_EQ(r.status, 0);
@@ -265,10 +270,9 @@ TEST_F(ServerAccessTest, InputsReadableInTheServedFolderAreNamed) {
   // The template's folder is the served one when there is no --output-dir.
   dir.Write("srv/std.cfg", SmallTemplate());
   ::chmod(list.c_str(), 0604);
-  const TProcessResult r =
-      CliAs({"check", "--template", dir.File("srv/std.cfg"), "--maclist", list, "--method",
-             "none", "--mode", "0640"},
-            022);
+  const TProcessResult r = CliAs({"check", "--template", dir.File("srv/std.cfg"), "--maclist", list,
+                                  "--method", "none", "--mode", "0640"},
+                                 022);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), warning(list, "the SIP passwords"));
 }
 

@@ -71,54 +71,54 @@ TEST_F(StopSignalTest, ASignalStopsTheRunAfterWholeFiles) {
   dir.Write("list.txt", list);
   dir.Write("key", kTestKey + "\n");
   for (const fs::path& folder : folders)
-  for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
-                                     std::pair{SIGHUP, "SIGHUP"}}) {
-    for (const std::string method : {"none", "des"}) {
-      out = folder;
-      SCOPED_TRACE(std::string(name) + " " + method + " into " + folder.string());
-      bool landed = false;  // a signal came in the middle of a run
-      for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
-        Prepare();
-        const TChild child = StartChild(
-            kCli,
-            {"generate", "--template", (out / "std.cfg").string(), "--maclist",
-             dir.File("list.txt"), "--method", method, "--key-file", dir.File("key")},
-            dir.File("stdout"), dir.File("stderr"));
-        WaitForFirstDeviceFile();
-        std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
-        ::kill(child.pid, signal);
-        const TChildResult result = WaitChild(child);
-        ASSERT_EQ(result.signal, 0) << "ended by the signal itself";
-        if (result.status == 0 && result.out == kDone) continue;  // the run was over first
-        landed = true;
-        ASSERT_EQ(result.status, 128 + signal) << result.err;
-        // Every line up to N written, whole and right; nothing else there.
-        const std::string stopLine = "# Stopped after line ";
-        ASSERT_TRUE(result.out.starts_with(stopLine)) << result.out.substr(0, 200);
-        const int n = std::stoi(result.out.substr(stopLine.size()));
-        EXPECT_GT(n, 0);
-        EXPECT_LT(n, kPhones);
-        EXPECT_EQ(result.out, stopLine + std::to_string(n) + " ! \r\n");
-        EXPECT_EQ(result.err, "tollvane-cli: interrupted after line " + std::to_string(n) + ": " +
-                                  std::to_string(n) + (n == 1 ? " file" : " files") +
-                                  " written\n");
-        const std::map<std::string, std::string> files = FolderContents(out);
-        EXPECT_EQ(files.size(), static_cast<std::size_t>(n) + 1);  // and the template
-        for (int i = 1; i <= n; ++i) {
-          const auto file = files.find(TestMac(i) + ".dat");
-          ASSERT_NE(file, files.end()) << i;
-          if (method == "none") {
-            ASSERT_EQ(file->second, Phone(i).DeviceText()) << i;
-          } else {
-            ASSERT_EQ(DecryptDeviceFile("des", file->second, kTestKey),
-                      PadPlainText(Phone(i).DeviceText()))
-                << i;
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+      for (const std::string method : {"none", "des"}) {
+        out = folder;
+        SCOPED_TRACE(std::string(name) + " " + method + " into " + folder.string());
+        bool landed = false;  // a signal came in the middle of a run
+        for (int attempt = 0; attempt < 10 && !landed; ++attempt) {
+          Prepare();
+          const TChild child =
+              StartChild(kCli,
+                         {"generate", "--template", (out / "std.cfg").string(), "--maclist",
+                          dir.File("list.txt"), "--method", method, "--key-file", dir.File("key")},
+                         dir.File("stdout"), dir.File("stderr"));
+          WaitForFirstDeviceFile();
+          std::this_thread::sleep_for(std::chrono::milliseconds(attempt));
+          ::kill(child.pid, signal);
+          const TChildResult result = WaitChild(child);
+          ASSERT_EQ(result.signal, 0) << "ended by the signal itself";
+          if (result.status == 0 && result.out == kDone) continue;  // the run was over first
+          landed = true;
+          ASSERT_EQ(result.status, 128 + signal) << result.err;
+          // Every line up to N written, whole and right; nothing else there.
+          const std::string stopLine = "# Stopped after line ";
+          ASSERT_TRUE(result.out.starts_with(stopLine)) << result.out.substr(0, 200);
+          const int n = std::stoi(result.out.substr(stopLine.size()));
+          EXPECT_GT(n, 0);
+          EXPECT_LT(n, kPhones);
+          EXPECT_EQ(result.out, stopLine + std::to_string(n) + " ! \r\n");
+          EXPECT_EQ(result.err, "tollvane-cli: interrupted after line " + std::to_string(n) + ": " +
+                                    std::to_string(n) + (n == 1 ? " file" : " files") +
+                                    " written\n");
+          const std::map<std::string, std::string> files = FolderContents(out);
+          EXPECT_EQ(files.size(), static_cast<std::size_t>(n) + 1);  // and the template
+          for (int i = 1; i <= n; ++i) {
+            const auto file = files.find(TestMac(i) + ".dat");
+            ASSERT_NE(file, files.end()) << i;
+            if (method == "none") {
+              ASSERT_EQ(file->second, Phone(i).DeviceText()) << i;
+            } else {
+              ASSERT_EQ(DecryptDeviceFile("des", file->second, kTestKey),
+                        PadPlainText(Phone(i).DeviceText()))
+                  << i;
+            }
           }
         }
+        EXPECT_TRUE(landed) << "no signal came in the middle of a run";
       }
-      EXPECT_TRUE(landed) << "no signal came in the middle of a run";
     }
-  }
 }
 
 // The JSON of a run a signal stopped: not completed, for the reason "stopped",
@@ -145,7 +145,8 @@ TEST_F(StopSignalTest, TheDocumentOfAStoppedRunSaysSo) {
     EXPECT_EQ(result.status, 143) << result.err;
     EXPECT_EQ(SchemaViolations(result.out), "") << result.out;
     const std::size_t completed = result.out.find("\"completed\": false, \"reason\": \"stopped\"");
-    EXPECT_NE(completed, std::string::npos) << result.out.substr(result.out.size() > 400 ? result.out.size() - 400 : 0);
+    EXPECT_NE(completed, std::string::npos)
+        << result.out.substr(result.out.size() > 400 ? result.out.size() - 400 : 0);
     EXPECT_NE(result.out.find("\"status\": 143}"), std::string::npos);
   }
   EXPECT_TRUE(landed) << "no signal came in the middle of a run";

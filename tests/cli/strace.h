@@ -62,8 +62,8 @@ inline TProcessResult RunTraced(const std::string& strace, const std::vector<std
 // The strace options that write the sync calls and the writes of a run into
 // the file `trace` (with -f, of every thread and child it starts).
 inline std::vector<std::string> SyncTraceOptions(const std::string& trace) {
-  return {"-o", trace, "-s", "4096", "-e",
-          "trace=sync,syncfs,fsync,fdatasync,sync_file_range,write"};
+  return {"-o",   trace, "-s",
+          "4096", "-e",  "trace=sync,syncfs,fsync,fdatasync,sync_file_range,write"};
 }
 
 // The sync calls of the trace of SyncTraceOptions, in their order, and
@@ -72,7 +72,7 @@ inline std::vector<std::string> SyncCallsIn(const std::string& trace) {
   std::vector<std::string> calls;
   std::ifstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
+    if (line.find("resumed>") != std::string::npos) continue;   // the end of a call begun earlier
     line = line.substr(line.find_first_not_of("0123456789 "));  // the process ID
     const std::string call = line.substr(0, line.find('('));
     if (call != "write") {

@@ -18,9 +18,9 @@
 
 #include "platform/file_access.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/json_schema.h"
 #include "tests/cli/strace.h"
 #include "tests/cli/test_jobs.h"
-#include "tests/cli/json_schema.h"
 
 namespace tollvane {
 namespace {
@@ -261,7 +261,7 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
     const std::string trace = dir.File("trace");
     const TProcessResult run =
         Strace({"-o", trace, "-s", "4096", "-e", "trace=linkat,newfstatat,lstat,openat"}, args);
-    EXPECT_EQ(run.status, 1);  // the three "exist" lines
+    EXPECT_EQ(run.status, 1);         // the three "exist" lines
     std::vector<std::string> linked;  // the names links were asked for, in order
     std::set<std::string> writers;    // the threads that made unnamed files
     std::size_t looks = 0;            // at the name of a device file
@@ -270,7 +270,8 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
     for (std::string line; std::getline(lines, line);) {
       if (main.empty()) main = line.substr(0, line.find(' '));
       if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
-      if (line.find("O_TMPFILE") != std::string::npos) writers.insert(line.substr(0, line.find(' ')));
+      if (line.find("O_TMPFILE") != std::string::npos)
+        writers.insert(line.substr(0, line.find(' ')));
       const std::size_t end = line.rfind(".dat\"");
       if (end == std::string::npos) continue;
       const std::size_t start = line.rfind('/', end) + 1;

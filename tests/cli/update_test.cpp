@@ -129,8 +129,9 @@ TEST_F(UpdateCliTest, EachMethodUpdatesExactlyWhatChangedAndCheckSaysSoBeforehan
     for (const Step& step : steps) {
       SCOPED_TRACE(method + ": " + step.what);
       dir.Write("out/std.cfg", SmallTemplate(step.tail));
-      dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine() + Phone(3, step.password3).ListLine() +
-                                Phone(4, "pw4").ListLine() + Phone(2, "other").ListLine() + Phone(5, "pw5").ListLine() +
+      dir.Write("list.txt", Phone(1, "pw1").ListLine() + Phone(2, "pw2").ListLine() +
+                                Phone(3, step.password3).ListLine() + Phone(4, "pw4").ListLine() +
+                                Phone(2, "other").ListLine() + Phone(5, "pw5").ListLine() +
                                 Phone(6, "pw6").ListLine());
       const auto before = Snapshot(out);
 
@@ -353,7 +354,8 @@ TEST_F(UpdateCliTest, CheckKeepsEachTelephoneInAFewBytes) {
   constexpr long kMore = 100'000;
   const long fewer = peakAfter(kMore);
   const long more = peakAfter(2 * kMore);
-  EXPECT_LT((more - fewer) * 1024, kMore * kBytesPerPhone) << fewer << " KiB, then " << more << " KiB";
+  EXPECT_LT((more - fewer) * 1024, kMore * kBytesPerPhone)
+      << fewer << " KiB, then " << more << " KiB";
 }
 #endif  // _WIN32
 
@@ -466,12 +468,13 @@ TEST_F(UpdateCliTest, OrphansAreLookedForInTheFolderThePrefixNames) {
   auto args = Args("check", "none", more);
   args.push_back("--orphans");
   const TProcessResult check = Cli(args);
-  EXPECT_EQ(check.err, "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
+  EXPECT_EQ(check.err,
+            "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
             "written, 0 files exist\n"
-                       "No MAC address occurs more than once.\n"
-                       // The prefix keeps the divider it was written with.
-                       "Device file " + (out / ("sub/p-" + TestMac(2) + ".dat")).string() +
-                           " is not in the list\n");
+            "No MAC address occurs more than once.\n"
+            // The prefix keeps the divider it was written with.
+            "Device file " +
+                (out / ("sub/p-" + TestMac(2) + ".dat")).string() + " is not in the list\n");
   EXPECT_EQ(check.status, 0);
 }
 
@@ -514,15 +517,13 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
   dir.Write("twice.txt", lower + ",Phone 1,1,1,pw1\n" + upper + ",Phone 2,2,2,pw2\n");
   dir.Write("upper.txt", upper + ",Phone 1,1,1,pw1\n");
   const std::string templatePath = testing::Utf8Text(out / "std.cfg");
-  {
-    std::ofstream(out / "std.cfg", std::ios::binary) << SmallTemplate("b=2\r\n");
-  }
+  { std::ofstream(out / "std.cfg", std::ios::binary) << SmallTemplate("b=2\r\n"); }
   const std::vector<std::string> env{testing::SettingsFolderVariable(dir.File("config"))};
   const auto cli = [&](const std::string& command, const std::string& method,
                        const std::string& list, std::vector<std::string> more) {
-    std::vector<std::string> args{command,     "--template",    templatePath,
-                                  "--maclist", dir.File(list),  "--method",
-                                  method,      "--key-file",    dir.File("key")};
+    std::vector<std::string> args{command,     "--template",   templatePath,
+                                  "--maclist", dir.File(list), "--method",
+                                  method,      "--key-file",   dir.File("key")};
     args.insert(args.end(), more.begin(), more.end());
     return testing::RunProcess(kCli, args, "", env);
   };
@@ -549,11 +550,10 @@ TEST(CaseInsensitiveFolderCliTest, OneTelephoneInTwoSpellingsIsOneFile) {
       }
     }
     // The file as the list spells it in the other case is the list's own.
-    const TProcessResult orphans =
-        cli("check", method, "upper.txt", {"--update", "--orphans"});
+    const TProcessResult orphans = cli("check", method, "upper.txt", {"--update", "--orphans"});
     EXPECT_EQ(orphans.err,
               "0 to write, 0 to update, 1 unchanged, 0 lines rejected, 0 files cannot be "
-            "written, 0 files exist\n"
+              "written, 0 files exist\n"
               "No MAC address occurs more than once.\nNo device file outside the list.\n")
         << method;
   }

@@ -80,9 +80,8 @@ TEST_F(CliWindowsTest, AWindowsErrorKeepsWindowsOwnReason) {
   // for the template as for a device file, never "not a regular file".
   const std::string reason = "The filename, directory name, or volume label syntax is incorrect.";
   const std::string invalid = dir.File("ref\\a?b.dat");
-  const TProcessResult r =
-      Cli({"generate", "--template", invalid, "--maclist", dir.File("ref\\BLOCKLIST.TXT"),
-           "--method", "none"});
+  const TProcessResult r = Cli({"generate", "--template", invalid, "--maclist",
+                                dir.File("ref\\BLOCKLIST.TXT"), "--method", "none"});
   EXPECT_EQ(r.err, "tollvane-cli: " + invalid + ": " + reason + "\n");
   EXPECT_EQ(r.status, 2);
 
@@ -93,8 +92,7 @@ TEST_F(CliWindowsTest, AWindowsErrorKeepsWindowsOwnReason) {
   EXPECT_TRUE(device.out.starts_with("Line parse error on line:8 >>> Cannot create file " + path +
                                      " !!!\r\n"))
       << device.out;
-  EXPECT_TRUE(device.err.starts_with("tollvane-cli: " + path + ": " + reason + "\n"))
-      << device.err;
+  EXPECT_TRUE(device.err.starts_with("tollvane-cli: " + path + ": " + reason + "\n")) << device.err;
   EXPECT_EQ(device.status, 74);  // a device file not written
 }
 

@@ -216,7 +216,8 @@ TEST(DeviceFileTest, EveryMethodIsOneRowFoundByItsEnumeratorAndItsName) {
     EXPECT_EQ(FindMethod(row.Name), &row) << row.Name;
     EXPECT_EQ(row.HasCipher(), row.Method != emNone) << row.Name;
   }
-  EXPECT_EQ(names, (std::vector<std::string_view>{"des", "rc4", "none"}));  // as the help offers them
+  EXPECT_EQ(names,
+            (std::vector<std::string_view>{"des", "rc4", "none"}));  // as the help offers them
   EXPECT_EQ(FindMethod("DES"), nullptr);
   EXPECT_EQ(FindMethod(""), nullptr);
 }

@@ -75,8 +75,11 @@ TEST(DefaultKeyTest, ReadsTheKeyOrSaysWhyTheFileCannotBeUsed) {
        "line 2 is neither a section, a setting nor a comment"},
       {"section without its bracket", "[General\nDefaultKey=Tr33top\n", "",
        "line 1 is neither a section, a setting nor a comment"},
-      {"a program", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\x03\0>\0", 14), "",
-       "not a text file (it holds a NUL byte)"},
+      {"a program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\x03\0>\0",
+                   14),
+       "", "not a text file (it holds a NUL byte)"},
       // The key rule.
       {"9 characters", "[General]\nDefaultKey=Tr33top99\n", "",
        "DefaultKey is longer than 8 characters"},
@@ -118,7 +121,8 @@ TEST(DefaultKeyTest, NoFileMeansThePresetAndLargeFilesAreRefused) {
 TEST(DefaultKeyTest, TheFileLiesInTheSettingsFolder) {
   const TScratchDir dir;
   const testing::TSettingsFolder config(dir.File("config"));
-  const std::filesystem::path expected = testing::Utf8Path(dir.File("config/tollvane/tollvane.conf"));
+  const std::filesystem::path expected =
+      testing::Utf8Path(dir.File("config/tollvane/tollvane.conf"));
   EXPECT_EQ(testing::Utf8Path(DefaultKeySettingsPath()).lexically_normal(),
             expected.lexically_normal());
   EXPECT_EQ(LoadDefaultKey().Key, "Fjord572");

@@ -56,9 +56,10 @@ class TFakeStore final : public TDeviceFileStore {
   std::string failingPath;     // the one path publishError is for; empty: every path
   bool shuffleStages = false;
   bool findsExisting = false;
-  bool stageError = false;     // Stage() raises std::bad_alloc, as when memory runs out  // Publish answers for what exists: the run need not look first
-  std::vector<std::string> published;  // the paths Publish() wrote or failed to, in order
-  int syncError = 0;           // forced error of Sync()
+  bool stageError = false;  // Stage() raises std::bad_alloc, as when memory runs out  // Publish
+                            // answers for what exists: the run need not look first
+  std::vector<std::string> published;    // the paths Publish() wrote or failed to, in order
+  int syncError = 0;                     // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then
 
  private:

@@ -165,10 +165,10 @@ class TEventRecorder final : public TGenerationObserver {
  public:
   void OnEvent(const TRunEvent& e) override {
     static const char* const kKinds[] = {
-        "written",      "existed",    "failed",      "too long",           "rejected",
-        "aborted",      "template",   "maclist",     "updated",            "unchanged",
-        "sync failed",  "template cut", "list cut",  "CR in line",         "NUL in line",
-        "temporaries removed"};
+        "written",  "existed",    "failed",      "too long",
+        "rejected", "aborted",    "template",    "maclist",
+        "updated",  "unchanged",  "sync failed", "template cut",
+        "list cut", "CR in line", "NUL in line", "temporaries removed"};
     static_assert(std::size(kKinds) == reTemporariesRemoved + 1);
     events.push_back(std::string(kKinds[e.Kind]) + " " + std::to_string(e.LineNumber) + " [" +
                      std::string(e.MacAddress) + "] error " + std::to_string(e.Error) + " limit " +
@@ -453,29 +453,29 @@ TEST_F(GenerationRunTest, WorkersChangeNothingAUserSees) {
   };
   for (const TEncryptionMethod method : {emNone, emRC4, emDES}) {
     for (const std::string failing : {"", "001122334428"}) {
-     for (const bool findsExisting : {false, true}) {
-      SCOPED_TRACE(std::to_string(method) + " failing " + failing +
-                   (findsExisting ? " publish finds existing" : ""));
-      const TOutcome serial = run(method, failing, 0, findsExisting);
-      const TOutcome parallel = run(method, failing, 3, findsExisting);
-      for (const std::string& event : existsBeforeTooLong) {
-        if (failing.empty() || method != emDES) {
-          EXPECT_NE(std::find(serial.events.begin(), serial.events.end(), event),
-                    serial.events.end())
-              << event;
+      for (const bool findsExisting : {false, true}) {
+        SCOPED_TRACE(std::to_string(method) + " failing " + failing +
+                     (findsExisting ? " publish finds existing" : ""));
+        const TOutcome serial = run(method, failing, 0, findsExisting);
+        const TOutcome parallel = run(method, failing, 3, findsExisting);
+        for (const std::string& event : existsBeforeTooLong) {
+          if (failing.empty() || method != emDES) {
+            EXPECT_NE(std::find(serial.events.begin(), serial.events.end(), event),
+                      serial.events.end())
+                << event;
+          }
+        }
+        EXPECT_EQ(parallel.threw, serial.threw);
+        EXPECT_EQ(parallel.log, serial.log);
+        EXPECT_EQ(parallel.events, serial.events);
+        EXPECT_EQ(parallel.published, serial.published);
+        EXPECT_EQ(parallel.files, serial.files);
+        EXPECT_EQ(parallel.threw, method == emDES && !failing.empty());
+        if (parallel.threw) {
+          EXPECT_EQ(parallel.published.back(), dir.File(failing + ".dat"));
+          EXPECT_FALSE(parallel.files.contains(dir.File(mac(41) + ".dat")));
         }
       }
-      EXPECT_EQ(parallel.threw, serial.threw);
-      EXPECT_EQ(parallel.log, serial.log);
-      EXPECT_EQ(parallel.events, serial.events);
-      EXPECT_EQ(parallel.published, serial.published);
-      EXPECT_EQ(parallel.files, serial.files);
-      EXPECT_EQ(parallel.threw, method == emDES && !failing.empty());
-      if (parallel.threw) {
-        EXPECT_EQ(parallel.published.back(), dir.File(failing + ".dat"));
-        EXPECT_FALSE(parallel.files.contains(dir.File(mac(41) + ".dat")));
-      }
-     }
     }
   }
 }

@@ -41,9 +41,10 @@ std::unique_ptr<TDeviceFileStore> StoreFor(bool update, bool dryRun) {
 }
 
 std::string TooLongDetail(TEncryptionMethod method) {
-  return method == emRC4
-             ? " >>> Configuration too long for RC4 encryption (max 3000 bytes), file not created !!!\r\n"
-             : " >>> Configuration too long for DES encryption (max 20000 bytes), file not created !!!\r\n";
+  return method == emRC4 ? " >>> Configuration too long for RC4 encryption (max 3000 bytes), file "
+                           "not created !!!\r\n"
+                         : " >>> Configuration too long for DES encryption (max 20000 bytes), file "
+                           "not created !!!\r\n";
 }
 
 std::string LogLine(int line, const std::string& detail) {
@@ -62,9 +63,8 @@ TEST(OutcomeOrderTest, ExistsComesBeforeTooLong) {
           for (const bool tooLong : {false, true}) {
             for (const int workers : {0, 3, 16}) {
               SCOPED_TRACE("method " + std::to_string(method) + (update ? " update" : "") +
-                           (dryRun ? " dry run" : "") + " existing " +
-                           std::to_string(existing) + (tooLong ? " too long" : "") + " workers " +
-                           std::to_string(workers));
+                           (dryRun ? " dry run" : "") + " existing " + std::to_string(existing) +
+                           (tooLong ? " too long" : "") + " workers " + std::to_string(workers));
               const std::string out = dir.File("run" + std::to_string(++folder));
               fs::create_directory(out);
               const std::string mac = TestMac(1);
@@ -74,19 +74,19 @@ TEST(OutcomeOrderTest, ExistsComesBeforeTooLong) {
               list += mac + "," + (tooLong ? kLongName : "B") + ",1,2,p\n";
               list += TestMac(2) + ",C,1,2,p\n";  // an entry after it is still written
               const int line = existing == exEarlierInRun ? 2 : 1;
-              if (existing == exOnDisk) dir.Write("run" + std::to_string(folder) + "/" + mac + ".dat", kOld);
+              if (existing == exOnDisk)
+                dir.Write("run" + std::to_string(folder) + "/" + mac + ".dat", kOld);
               dir.Write("run" + std::to_string(folder) + "/std.cfg", kTemplate);
               dir.Write("run" + std::to_string(folder) + "/list.txt", list);
 
-              TGenerationSettings settings{out + "/std.cfg", out + "/list.txt", "", "Fjord572",
-                                           method, ""};
+              TGenerationSettings settings{
+                  out + "/std.cfg", out + "/list.txt", "", "Fjord572", method, ""};
               settings.Workers = workers;
               const std::unique_ptr<TDeviceFileStore> store = StoreFor(update, dryRun);
               TStringGenerationLog log;
               const TGenerationSummary summary = GenerateConfigurations(settings, log, *store);
 
-              const bool exists =
-                  existing == exEarlierInRun || (existing == exOnDisk && !update);
+              const bool exists = existing == exEarlierInRun || (existing == exOnDisk && !update);
               const bool refused = !exists && tooLong && method != emNone;
               std::string expected;
               if (exists) expected = LogLine(line, kExistsDetail);
@@ -159,14 +159,14 @@ TEST(OutcomeOrderTest, RandomListsGiveWhatOneThreadGives) {
             dir.Write(name + "/std.cfg", kTemplate);
             dir.Write(name + "/list.txt", list);
             for (const int phone : onDisk) dir.Write(name + "/" + TestMac(phone) + ".dat", kOld);
-            TGenerationSettings settings{out + "/std.cfg", out + "/list.txt", "", "Fjord572",
-                                         method, ""};
+            TGenerationSettings settings{
+                out + "/std.cfg", out + "/list.txt", "", "Fjord572", method, ""};
             settings.Workers = workers;
             const std::unique_ptr<TDeviceFileStore> store = StoreFor(update, dryRun);
             TStringGenerationLog log;
             const TGenerationSummary s = GenerateConfigurations(settings, log, *store);
-            TResult result{log.Text(), s.FilesWritten, s.FilesUpdated, s.FilesExisting,
-                           s.LinesRejected, {}};
+            TResult result{log.Text(),      s.FilesWritten,  s.FilesUpdated,
+                           s.FilesExisting, s.LinesRejected, {}};
             for (int phone = 0; phone <= phones / 2; ++phone) {
               result.files.push_back(ReadFile(out + "/" + TestMac(phone) + ".dat"));
             }

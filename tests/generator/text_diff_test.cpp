@@ -16,10 +16,10 @@ TEST(TextDiffTest, HunksAreTheOnesOfDiffU) {
       {"from nothing", "", "a\nb\n", "@@ -0,0 +1,2 @@\n+a\n+b\n"},
       {"to nothing", "a\n", "", "@@ -1 +0,0 @@\n-a\n"},
       {"one line of one", "a\n", "b\n", "@@ -1 +1 @@\n-a\n+b\n"},
-      {"context of three",
-       "1\n2\n3\n4\n5\n6\n7\n8\n9\n", "1\n2\n3\n4\nV\n6\n7\n8\n9\n",
+      {"context of three", "1\n2\n3\n4\n5\n6\n7\n8\n9\n", "1\n2\n3\n4\nV\n6\n7\n8\n9\n",
        "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+V\n 6\n 7\n 8\n"},
-      {"two hunks", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n", "X\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nY\n",
+      {"two hunks", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n",
+       "X\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\nY\n",
        "@@ -1,4 +1,4 @@\n-1\n+X\n 2\n 3\n 4\n@@ -9,4 +9,4 @@\n 9\n 10\n 11\n-12\n+Y\n"},
       {"close changes in one hunk", "1\n2\n3\n4\n5\n", "X\n2\n3\n4\nY\n",
        "@@ -1,5 +1,5 @@\n-1\n+X\n 2\n 3\n 4\n-5\n+Y\n"},
@@ -42,10 +42,14 @@ TEST(TextDiffTest, SecretsAreMaskedAndStillShowAsChanged) {
   const struct {
     const char* line;
     bool secret;
-  } lines[] = {{"ph1Realm1RegisterPass=x", true}, {"ph2Realm1RegisterPass=", true},
-               {"PASSWORD=x", true},              {"provisioningKey=x", true},
-               {"keypadLock=1", true},            {"ph1Realm1UserName=pass", false},
-               {"# Pass=x is a comment", true},   {"no equals sign Pass", false}};
+  } lines[] = {{"ph1Realm1RegisterPass=x", true},
+               {"ph2Realm1RegisterPass=", true},
+               {"PASSWORD=x", true},
+               {"provisioningKey=x", true},
+               {"keypadLock=1", true},
+               {"ph1Realm1UserName=pass", false},
+               {"# Pass=x is a comment", true},
+               {"no equals sign Pass", false}};
   for (const auto& l : lines) EXPECT_EQ(SetsSecret(l.line), l.secret) << l.line;
 }
 

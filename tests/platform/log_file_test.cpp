@@ -87,9 +87,8 @@ TEST(LogFileTest, TheLogTakesTheNameAtTheEndOnly) {
 TEST(LogFileTest, WhatStandsAtTheNameAtTheEndIsLookedAtAgain) {
   {
     const TScratchDir dir;
-    const TNamed named = WriteLog(dir, "", [](const std::string& path) {
-      Put(path, "put there meanwhile");
-    });
+    const TNamed named =
+        WriteLog(dir, "", [](const std::string& path) { Put(path, "put there meanwhile"); });
     EXPECT_EQ(named.error, EEXIST);
     EXPECT_EQ(ReadFile(dir.File("run.log")), "put there meanwhile");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"run.log"});

@@ -50,8 +50,9 @@ TEST(NewFileTest, WritesExactlyTheBytesUnderTheNameAndNothingElse) {
     EXPECT_EQ(ReadFile(dir.File(c.name)), c.bytes);
   }
   // No hidden temporary file stays behind.
-  EXPECT_EQ(Contents(dir), (std::vector<std::string>{"0004F2A1B2C3.dat", "R\xC3\xA9seau \xE2\x82\xAC.dat",
-                                                     "binary.dat", "empty.dat", "large.dat"}));
+  EXPECT_EQ(Contents(dir),
+            (std::vector<std::string>{"0004F2A1B2C3.dat", "R\xC3\xA9seau \xE2\x82\xAC.dat",
+                                      "binary.dat", "empty.dat", "large.dat"}));
 }
 
 TEST(NewFileTest, AFileWithoutOwnerWriteIsCreatedReadOnly) {

@@ -23,9 +23,7 @@ inline std::string TestMac(int i) {
   return mac;
 }
 
-inline TEncryptionMethod MethodNamed(std::string_view method) {
-  return FindMethod(method)->Method;
-}
+inline TEncryptionMethod MethodNamed(std::string_view method) { return FindMethod(method)->Method; }
 
 // What a device file of `method` ("des", "rc4", "none") with the plain text
 // `text` decrypts to (or holds, without a cipher).

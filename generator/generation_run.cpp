@@ -309,7 +309,10 @@ void TRun::NameOldest() {
   if (!message.empty()) log_.Append(message);
   Count(job, message, detail, false);
   bytesOnTheirWay_ -= job.Bytes;
+  // The staged file stays with the slot until the next job's stager drops
+  // it, unless it may hold a large copy of the text.
   if (job.Bytes > kKeptBytes) {  // given back (a move from an empty string would keep them)
+    job.Staged.reset();
     TDeviceEntry entry;
     std::swap(job.Entry, entry);
     std::string().swap(job.Text);

@@ -15,6 +15,14 @@ constexpr int kTries = 64;
 // depth, so that the workers take them before the run needs them named.
 constexpr std::size_t kWakeBatch = 4;
 
+// Drops what the job before in the slot left, on the thread that stages
+// the next: the staged file it named (closing its descriptor, and freeing
+// it, costs the thread that names every file as much as a tenth of a name).
+void Clear(TWriteJob& job) {
+  job.Staged.reset();
+  job.Failure = nullptr;
+}
+
 void StageCatching(const TStagingQueue::TStage& stage, TWriteJob& job) {
   try {
     stage(job);
@@ -58,6 +66,7 @@ void TStagingQueue::Submit() {
   const std::size_t number = Submitted();
   if (workers_.empty()) {
     TSlot& slot = slots_[number % depth_];
+    Clear(slot.job);
     if (!slot.job.Settled) StageCatching(stage_, slot.job);
     slot.staged.store(number + 1, std::memory_order_relaxed);
     submitted_.store(number + 1, std::memory_order_relaxed);
@@ -91,12 +100,7 @@ TWriteJob& TStagingQueue::Oldest() {
   return slot.job;
 }
 
-void TStagingQueue::Pop() {
-  TWriteJob& job = slots_[popped_ % depth_].job;
-  job.Staged.reset();
-  job.Failure = nullptr;
-  ++popped_;
-}
+void TStagingQueue::Pop() { ++popped_; }
 
 bool TStagingQueue::Take(std::size_t& number) {
   std::size_t taken = taken_.load(std::memory_order_relaxed);
@@ -111,6 +115,7 @@ bool TStagingQueue::Take(std::size_t& number) {
 
 void TStagingQueue::Stage(std::size_t number) {
   TSlot& slot = slots_[number % depth_];
+  Clear(slot.job);
   if (!slot.job.Settled) StageCatching(stage_, slot.job);
   slot.staged.store(number + 1);
   if (awaited_.load() == number + 1) {

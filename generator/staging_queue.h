@@ -59,8 +59,9 @@ class TStagingQueue {
 
   bool Empty() const { return Submitted() == popped_; }
   bool Full() const { return Submitted() - popped_ == depth_; }
-  // The job to fill in next, with no staged file or failure (Pop clears
-  // them). Not when Full.
+  // The job to fill in next, its staged file and failure those of the job
+  // before it in its slot until it is staged (a stager clears them first).
+  // Not when Full.
   TWriteJob& Next();
   void Submit();
   // The oldest job not popped, once it is staged. Not when Empty.

@@ -52,8 +52,11 @@ class TUnnamedFile {
   // Gives the file the name `path`, the one it was staged for, unless
   // something stands there. 0; EEXIST (what stands there is left as it was);
   // otherwise the system's error number. Either way the file is no longer
-  // this object's. With smNow the folder entry is synced after the name is
-  // given; a failure of that leaves the file in place and answers the error.
+  // this object's, though its descriptor stays open until the object is
+  // dropped (so that whichever thread destroys it pays for the close, not
+  // the one that names many files). With smNow the folder entry is synced
+  // after the name is given; a failure of that leaves the file in place and
+  // answers the error.
   int Name(const std::string& path, TSyncMode sync);
 
  private:
@@ -65,6 +68,7 @@ class TUnnamedFile {
 #else
   TFileHandle file_;  // a file without a name (O_TMPFILE), or the hidden file, held open
   std::string temp_;  // the hidden file's name, where it has one
+  TFileHandle named_;  // the file once named, still open
 #endif
 };
 

@@ -78,13 +78,16 @@ int CheckCanCreate(const std::string& path) {
 TUnnamedFile::~TUnnamedFile() { Drop(); }
 
 TUnnamedFile::TUnnamedFile(TUnnamedFile&& other) noexcept
-    : file_(std::move(other.file_)), temp_(std::exchange(other.temp_, {})) {}
+    : file_(std::move(other.file_)),
+      temp_(std::exchange(other.temp_, {})),
+      named_(std::move(other.named_)) {}
 
 TUnnamedFile& TUnnamedFile::operator=(TUnnamedFile&& other) noexcept {
   if (this != &other) {
     Drop();
     file_ = std::move(other.file_);
     temp_ = std::exchange(other.temp_, {});
+    named_ = std::move(other.named_);
   }
   return *this;
 }
@@ -93,6 +96,7 @@ void TUnnamedFile::Drop() {
   if (!temp_.empty()) ::unlink(temp_.c_str());  // still locked, so no other run removes it too
   temp_.clear();
   file_ = TFileHandle();
+  named_ = TFileHandle();
 }
 
 int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
@@ -106,7 +110,9 @@ int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
     char self[32];  // no allocation on the thread that names every file
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_.Get());
     error = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-    file_.Close();  // named and whole, or dropped: what close might say no longer matters
+    // Named and whole, or dropped: what close might say no longer matters,
+    // and it is left to whoever destroys this object.
+    named_ = std::move(file_);
   }
   if (error != 0) return error;
   return sync == smNow ? SyncFolder(std::string(FolderOf(path))) : 0;

@@ -66,8 +66,8 @@ class TUnnamedFile {
 #ifdef _WIN32
   std::wstring temp_;  // the hidden file, written and closed
 #else
-  TFileHandle file_;  // a file without a name (O_TMPFILE), or the hidden file, held open
-  std::string temp_;  // the hidden file's name, where it has one
+  TFileHandle file_;   // a file without a name (O_TMPFILE), or the hidden file, held open
+  std::string temp_;   // the hidden file's name, where it has one
   TFileHandle named_;  // the file once named, still open
 #endif
 };

@@ -94,7 +94,6 @@ class TLogFile {
  private:
   void Drop();
 #ifndef _WIN32
-  int LinkUnnamed(const std::string& path);
   int LinkHidden();
 #endif
 

@@ -83,7 +83,7 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
   int fd = -1;
 #ifdef O_TMPFILE
   // Without a name until the end, where /proc can give it one.
-  if (::access("/proc/self/fd", F_OK) == 0) {
+  if (CanNameUnnamedFiles()) {
     fd = ::open(FolderName(FolderOf(path)).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                 kNewLogPermissions);
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -117,11 +117,6 @@ int TLogFile::Open(const std::string& path, TLogTargetKind& kind) {
   return 0;
 }
 
-int TLogFile::LinkUnnamed(const std::string& path) {
-  const std::string self = "/proc/self/fd/" + std::to_string(unnamed_);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-}
-
 // The unnamed file under a hidden name, for renaming over the old file: a
 // name the system's random source gave, taken and left again at once.
 int TLogFile::LinkHidden() {
@@ -130,9 +125,10 @@ int TLogFile::LinkHidden() {
   if (error != 0) return error;
   taken.Close();
   ::unlink(temp_.c_str());
-  if (LinkUnnamed(temp_) != 0) {
+  error = NameUnnamedFile(unnamed_, temp_);
+  if (error != 0) {
     temp_.clear();
-    return errno;
+    return error;
   }
   ::close(unnamed_);
   unnamed_ = -1;
@@ -154,14 +150,11 @@ int TLogFile::Name(TSyncMode sync, TLogTargetKind& kind) {
   if (named == 0 && unnamed_ >= 0 && kind == ltOwnFile) named = LinkHidden();
   if (named == 0) {
     if (unnamed_ >= 0) {
-      if (LinkUnnamed(path_) != 0) named = errno;
+      named = NameUnnamedFile(unnamed_, path_);
     } else if (kind == ltOwnFile) {
       if (::rename(temp_.c_str(), path_.c_str()) != 0) named = errno;
-    } else if (::link(temp_.c_str(), path_.c_str()) == 0) {  // never over a file put there
-      ::unlink(temp_.c_str());
-    } else if (errno == EEXIST || ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(),
-                                              RENAME_NOREPLACE) != 0) {
-      named = errno;  // a file system without hard links takes the rename
+    } else {
+      named = MoveNoReplace(temp_, path_);  // never over a file put there
     }
     if (named == 0) temp_.clear();
   }

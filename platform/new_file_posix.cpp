@@ -21,18 +21,6 @@ namespace {
 // Cleared once the folder's file system turns out not to make unnamed files.
 std::atomic<bool> tmpFileSupported{true};
 
-// Moves `from` to `to` unless something stands at `to`. 0, EEXIST or errno.
-int MoveNoReplace(const std::string& from, const std::string& to) {
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  // File systems without hard links (FAT, some network shares).
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  return errno;
-}
-
 // Gives the new file `fd` the group `group` where the process may (it is a
 // member, or root); else takes away its group permission bits.
 // A look first: most files have that group from their creation, and a look
@@ -54,13 +42,6 @@ int TakeGroup(int fd, long group) {
 mode_t BitsOf(unsigned permissions) {
   if ((permissions & kExactPermissions) != 0) return permissions & 0777;
   return PermissionsLessUmask(permissions & 0777);
-}
-
-// Unnamed files get their name through /proc/self/fd; without /proc (a
-// chroot, say) the named way is the only one.
-bool CanNameUnnamedFiles() {
-  static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
-  return procFd;
 }
 
 }  // namespace
@@ -107,9 +88,7 @@ int TUnnamedFile::Name(const std::string& path, TSyncMode sync) {
     temp_.clear();
     file_.Close();  // its lock goes once the hidden name is gone
   } else if (file_.IsOpen()) {
-    char self[32];  // no allocation on the thread that names every file
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_.Get());
-    error = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    error = NameUnnamedFile(file_.Get(), path);
     // Named and whole, or dropped: what close might say no longer matters,
     // and it is left to whoever destroys this object.
     named_ = std::move(file_);

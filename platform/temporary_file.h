@@ -40,6 +40,19 @@ bool IsTemporaryFileName(std::string_view name);
 // reports a write that failed late), leaving `fd` open and locked. 0 or errno.
 int FlushByClose(int fd);
 
+// Moves `from` to `to` unless something stands at `to` (a rename that
+// replaces nothing; where the file system cannot rename so, a second link and
+// the removal of the first). 0, EEXIST or errno.
+int MoveNoReplace(const std::string& from, const std::string& to);
+
+// Unnamed files (O_TMPFILE) get their name through /proc/self/fd: false
+// without /proc (a chroot, say), where only the named way is left.
+bool CanNameUnnamedFiles();
+
+// Gives the unnamed file `fd` the name `path`, never over another file.
+// Allocates nothing. 0 or errno.
+int NameUnnamedFile(int fd, const std::string& path);
+
 // For tests: from now on the names of this thread come from a fixed sequence
 // that starts at `seed` instead of the system's random source, so that a test
 // can repeat them.

@@ -77,17 +77,6 @@ int LockWhileOpen(int fd) {
   return 0;
 }
 
-// Gives the file at `from` the name `to` unless `to` exists: 0 or errno.
-// Where the file system cannot rename without replacing, a second link and
-// the removal of the first do the same.
-int NameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 #ifdef O_TMPFILE
 // The file as an unnamed one of the folder, locked, then linked to `path`
 // (never over another file): nothing is left if the process dies before.
@@ -95,18 +84,15 @@ int NameWithoutReplacing(const std::string& from, const std::string& to) {
 // without unnamed files say) where the folder's file system makes none or
 // /proc cannot give them a name.
 int CreateUnnamedFirst(const std::string& folder, const std::string& path, TFileHandle& file) {
-  static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
-  if (!procFd) return EOPNOTSUPP;
+  if (!CanNameUnnamedFiles()) return EOPNOTSUPP;
   TFileHandle unnamed(::open(FolderName(folder).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!unnamed.IsOpen()) {
     return errno == EISDIR || errno == EINVAL || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
   }
   const int locked = LockWhileOpen(unnamed.Get());
   if (locked != 0 && locked != ENOLCK && locked != EOPNOTSUPP && locked != ENOSYS) return locked;
-  char self[32];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", unnamed.Get());
-  if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP ? EOPNOTSUPP : errno;
+  if (const int named = NameUnnamedFile(unnamed.Get(), path)) {
+    return named == EXDEV || named == EPERM || named == EOPNOTSUPP ? EOPNOTSUPP : named;
   }
   file = std::move(unnamed);
   return 0;
@@ -154,7 +140,7 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
       path.clear();
       return {};
     }
-    if (const int named = NameWithoutReplacing(creating, path)) {
+    if (const int named = MoveNoReplace(creating, path)) {
       ::unlink(creating.c_str());
       error = named;
       if (error != EEXIST) break;
@@ -165,6 +151,27 @@ TFileHandle CreateTemporaryFile(const std::string& folder, std::string& path, in
   }
   path.clear();
   return {};
+}
+
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  // One rename where the file system can refuse to replace (a second name
+  // for an open file would stay behind it on FUSE as a ".fuse_hidden" one).
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+bool CanNameUnnamedFiles() {
+  static const bool procFd = ::access("/proc/self/fd", F_OK) == 0;
+  return procFd;
+}
+
+int NameUnnamedFile(int fd, const std::string& path) {
+  char self[32];  // no allocation on the thread that names every file
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 bool IsTemporaryFileName(std::string_view name) {

@@ -32,9 +32,11 @@
 #include <openssl/rc4.h>
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +44,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,14 +186,36 @@ bool NameUnnamed(int fd, const std::string& path) {
   return close(fd) == 0 && ok;
 }
 
-// Waits until `slot` holds `value`.
-void WaitFor(std::atomic<unsigned>& slot, unsigned value) {
-  for (int tries = 0; tries < 64; ++tries) {
-    if (slot.load(std::memory_order_acquire) == value) return;
-    std::this_thread::yield();
+// A number one thread sets and others wait for. C++20's atomic wait was
+// not used: the libstdc++ of GCC 12 lost a wake-up now and then, and the
+// floor hung with every thread asleep. Here a waiter says that it waits
+// before it looks again, and a setter that sees no waiter makes no system
+// call (both in the one sequentially consistent order, so that one of them
+// always sees the other).
+struct TSignal {
+  std::atomic<unsigned> value{0};
+  std::atomic<unsigned> waiters{0};
+
+  void Set(unsigned v) {
+    value.store(v);
+    if (waiters.load() != 0) {
+      syscall(SYS_futex, &value, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
   }
-  for (unsigned v; (v = slot.load(std::memory_order_acquire)) != value;) slot.wait(v);
-}
+  // Waits until it holds `want`: looking again a few times, yielding in
+  // between, then on its futex.
+  void WaitFor(unsigned want) {
+    for (int tries = 0; tries < 64; ++tries) {
+      if (value.load(std::memory_order_acquire) == want) return;
+      std::this_thread::yield();
+    }
+    waiters.fetch_add(1);
+    for (unsigned v; (v = value.load()) != want;) {
+      syscall(SYS_futex, &value, FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
+    }
+    waiters.fetch_sub(1);
+  }
+};
 
 // The ordered floor: `threads` threads build and stage the files without a
 // name, taking them in list order, at most `window` ahead of the naming; the
@@ -198,26 +223,24 @@ void WaitFor(std::atomic<unsigned>& slot, unsigned value) {
 // promises. Each slot of the window says by the number of its file (plus 1)
 // that the file is staged, and the naming thread hands the slot on by the
 // number of the file that may take it next. Both wait as the tool's queue
-// does (WaitFor): looking again a few times, yielding in between, then on
-// the slot's futex (C++20 atomic wait), whose notify costs no system call
-// while no one waits.
+// does (TSignal): looking again a few times, yielding in between, then on
+// the slot's futex, whose wake-up costs no system call while no one waits.
 bool RunOrderedFloor(const std::string& method, unsigned threads, const std::string& folder,
                      const std::vector<TFloorFile>& files) {
   constexpr std::size_t window = 64;
-  std::vector<std::atomic<unsigned>> ready(window), free(window);
+  std::vector<TSignal> ready(window), free(window);
   std::vector<int> fds(window, -1);
-  for (std::size_t s = 0; s < window; ++s) free[s].store(static_cast<unsigned>(s));
+  for (std::size_t s = 0; s < window; ++s) free[s].value.store(static_cast<unsigned>(s));
   std::atomic<std::size_t> next{0};
   const auto stage = [&] {
     std::vector<unsigned char> buffer;
     for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
       const std::size_t s = i % window;
-      WaitFor(free[s], static_cast<unsigned>(i));
+      free[s].WaitFor(static_cast<unsigned>(i));
       buffer.assign(files[i].size, 'x');
       EncryptLikeThePeer(method, buffer);
       fds[s] = StageFloorFile("atomic", folder, folder + "/" + files[i].name, buffer);
-      ready[s].store(static_cast<unsigned>(i + 1), std::memory_order_release);
-      ready[s].notify_one();
+      ready[s].Set(static_cast<unsigned>(i + 1));
     }
   };
   std::vector<std::thread> stagers;
@@ -225,10 +248,9 @@ bool RunOrderedFloor(const std::string& method, unsigned threads, const std::str
   bool ok = true;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::size_t s = i % window;
-    WaitFor(ready[s], static_cast<unsigned>(i + 1));
+    ready[s].WaitFor(static_cast<unsigned>(i + 1));
     ok = fds[s] >= 0 && NameUnnamed(fds[s], folder + "/" + files[i].name) && ok;
-    free[s].store(static_cast<unsigned>(i + window), std::memory_order_release);
-    free[s].notify_one();
+    free[s].Set(static_cast<unsigned>(i + window));
   }
   for (std::thread& t : stagers) t.join();
   return ok;

@@ -70,10 +70,8 @@ struct TMethodRow {
   // A device file that cannot be created ends the run (the file routine
   // raises EFCreateError) rather than being logged.
   bool CreateFailureEndsRun;
-  // Its encryption costs more than a look for an existing file and the naming
-  // of a file (DES: about four times the naming). A run then looks for the
-  // file in the stage routine, beside the naming of other files, rather than
-  // first, and gains from more workers.
+  // Its encryption costs more than the naming of a file (DES: about four
+  // times the naming): a run gains from more workers.
   bool CostlyEncryption;
   // True for a key text that the cipher turns into one of its weak keys
   // (DES: the weak and semi-weak keys, crypto/des.h); none where it knows no

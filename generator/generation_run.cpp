@@ -107,6 +107,47 @@ std::size_t EntryBytes(const TDeviceEntry& entry) {
 // other jobs on their way may have taken.
 bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
 
+// The most entries a run lets pass without a look for an existing file,
+// where the naming would find one anyway (TLooks).
+constexpr unsigned kMostEntriesUnlooked = 64;
+
+// When the run looks for an entry's device file before it hands the entry
+// to be written, on its own thread. Where the store cannot tell an existing
+// file by itself, always. Where it can (its naming refuses a name that is
+// taken), a look only spares the building, encryption and writing of a file
+// that is bound to be refused: the run looks while the looks find files (a
+// rerun in the folder of an earlier run), and once a look finds none, only
+// after twice as many entries as the last time, up to kMostEntriesUnlooked,
+// until a file found at its naming has the run look at every entry again.
+// The outcome of an entry never depends on it. No look runs on the workers:
+// the look for a name that is not there takes the folder's lock, and would
+// hold up the naming of every file.
+class TLooks {
+ public:
+  explicit TLooks(bool always) : always_(always) {}
+  // Whether to look for the next entry's file.
+  bool Next() {
+    if (always_) return true;
+    if (unlooked_ < gap_) {
+      ++unlooked_;
+      return false;
+    }
+    unlooked_ = 0;
+    return true;
+  }
+  // What the look found.
+  void Found(bool found) {
+    if (!always_) gap_ = found ? 0 : std::clamp(2 * gap_, 1u, kMostEntriesUnlooked);
+  }
+  // A file not looked for turned out to exist when it was named.
+  void FoundAtNaming() { gap_ = unlooked_ = 0; }
+
+ private:
+  bool always_;
+  unsigned gap_ = 0;       // entries to let pass after the last look
+  unsigned unlooked_ = 0;  // entries let pass since
+};
+
 // One run: its inputs, its log, its store, its observer and its totals.
 class TRun {
  public:
@@ -163,12 +204,7 @@ class TRun {
   TTemplateText template_;
   TMacListParser parser_;
   TGenerationSummary summary_;
-  // Look before writing: where the store cannot tell an existing file by
-  // itself, on the run's own thread; where the encryption costs more than
-  // the look (CostlyEncryption: DES), in the stage routine, beside the
-  // naming of other files.
-  bool lookFirst_ = true;
-  bool lookWhileStaging_ = false;
+  TLooks looks_{true};
   std::unique_ptr<TStagingQueue> staging_;
   timespec start_{};
   std::deque<int> pendingLines_;  // the line of each entry on its way, oldest first
@@ -231,8 +267,7 @@ void TRun::RemoveLeftTemporaries() {
 // The staging queue of the run: workers stage the device files of the
 // entries, the run names them in list order.
 void TRun::StartStaging() {
-  lookFirst_ = !store_.PublishFindsExisting();
-  lookWhileStaging_ = !lookFirst_ && method_.CostlyEncryption;
+  looks_ = TLooks(!store_.PublishFindsExisting());
   unsigned workers = WorkersFor(settings_, method_);
   std::size_t depth = 1;
   if (workers > 0) {
@@ -247,10 +282,6 @@ void TRun::StartStaging() {
 }
 
 void TRun::Stage(TWriteJob& job) {
-  if (lookWhileStaging_ && store_.Exists(job.Name)) {
-    job.Outcome = {wsExists};
-    return;
-  }
   job.Outcome = StageDeviceFile(job.Entry, method_, settings_.KeyText, template_, job.Name, store_,
                                 job.Text, job.Staged);
 }
@@ -275,7 +306,11 @@ void TRun::Write(TDeviceEntry& entry, int lineNumber, bool repeatsEntry) {
   }
   bytesOnTheirWay_ += bytes;
   BuildDeviceFileName(head_, job.Entry.MacAddress, job.Name);
-  job.Settled = lookFirst_ && store_.Exists(job.Name);
+  job.Settled = false;
+  if (looks_.Next()) {
+    job.Settled = store_.Exists(job.Name);
+    looks_.Found(job.Settled);
+  }
   if (job.Settled) job.Outcome = {wsExists};
   staging_->Submit();
   pendingLines_.push_back(lineNumber);
@@ -294,6 +329,7 @@ void TRun::NameOldest() {
   if (job.Staged) {
     try {
       job.Outcome = NameDeviceFile(*job.Staged, job.Name.Path, method_);
+      if (job.Outcome.Status == wsExists) looks_.FoundAtNaming();
     } catch (const EFCreateError& e) {  // DES: the run ends here, its entry counted and told
       job.Outcome = {wsFailed, e.ErrorCode()};
       Count(job, "", "", true);

@@ -236,10 +236,12 @@ TEST_F(CliSyncTest, ModeAndGroupAreSetBeforeTheFileHasItsName) {
 
 // Worker threads write the device files and the run gives them their names in
 // list order: the links come in the order of the list, and the second listing
-// of a telephone gets none. Plain and RC4 runs do not look for a file before
-// writing it (the link answers for one that exists); DES runs look first,
-// which saves encrypting a file that exists.
-TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
+// of a telephone gets none. In a fresh folder the run looks for a file before
+// writing it only now and then (the link answers for one that exists); in a
+// folder of an earlier run it looks for every one, and writes none of those
+// it finds. Every look is the run's own: a look from a worker would hold the
+// folder's lock against the naming.
+TEST_F(CliSyncTest, NamesAreGivenInListOrderAndLooksAreTheRunsOwn) {
   std::string list;
   std::vector<std::string> listed;  // every entry's file name, in list order
   for (int i = 1; i <= 120; ++i) {
@@ -250,58 +252,67 @@ TEST_F(CliSyncTest, NamesAreGivenInListOrderAndOnlyDESLooksFirst) {
       listed.push_back(TestMac(i - 7) + ".dat");
     }
   }
+  std::vector<std::string> names;  // each telephone's once, in list order
+  for (int i = 1; i <= 120; ++i) names.push_back(TestMac(i) + ".dat");
   dir.Write("list.txt", list);
   for (const std::string method : {"none", "rc4", "des"}) {
-    SCOPED_TRACE(method);
     const std::string out = dir.File(method);
     fs::create_directory(out);
     const int jobs = testing::TestJobsOr(3);
     std::vector<std::string> args = Generate({"--output-dir", out, "--jobs", std::to_string(jobs)});
     args[6] = method;
-    const std::string trace = dir.File("trace");
-    const TProcessResult run =
-        Strace({"-o", trace, "-s", "4096", "-e", "trace=linkat,newfstatat,lstat,openat"}, args);
-    EXPECT_EQ(run.status, 1);         // the three "exist" lines
-    std::vector<std::string> linked;  // the names links were asked for, in order
-    std::set<std::string> writers;    // the threads that made unnamed files
-    std::size_t looks = 0;            // at the name of a device file
-    std::string main;                 // the thread that started first: the run's own
-    std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-      if (main.empty()) main = line.substr(0, line.find(' '));
-      if (line.find("resumed>") != std::string::npos) continue;  // the end of a call begun earlier
-      if (line.find("O_TMPFILE") != std::string::npos)
-        writers.insert(line.substr(0, line.find(' ')));
-      const std::size_t end = line.rfind(".dat\"");
-      if (end == std::string::npos) continue;
-      const std::size_t start = line.rfind('/', end) + 1;
-      const std::string name = line.substr(start, end + 4 - start);
-      if (line.find("linkat(") != std::string::npos) {
-        linked.push_back(name);
-      } else if (line.find("stat") != std::string::npos) {
-        ++looks;
+    for (const bool rerun : {false, true}) {
+      SCOPED_TRACE(method + (rerun ? " rerun" : ""));
+      const std::string trace = dir.File("trace");
+      const TProcessResult run =
+          Strace({"-o", trace, "-s", "4096", "-e", "trace=linkat,newfstatat,lstat,openat"}, args);
+      EXPECT_EQ(run.status, 1);         // the "exist" lines
+      std::vector<std::string> linked;  // the names links were asked for, in order
+      std::set<std::string> writers;    // the threads that made unnamed files
+      std::set<std::string> lookers;    // the threads that looked for a device file
+      std::size_t looks = 0;            // at the name of a device file
+      std::string main;                 // the thread that started first: the run's own
+      std::ifstream lines(trace);
+      for (std::string line; std::getline(lines, line);) {
+        const std::string thread = line.substr(0, line.find(' '));
+        if (main.empty()) main = thread;
+        if (line.find("resumed>") != std::string::npos)
+          continue;  // the end of a call begun earlier
+        if (line.find("O_TMPFILE") != std::string::npos) writers.insert(thread);
+        const std::size_t end = line.rfind(".dat\"");
+        if (end == std::string::npos) continue;
+        const std::size_t start = line.rfind('/', end) + 1;
+        const std::string name = line.substr(start, end + 4 - start);
+        if (line.find("linkat(") != std::string::npos) {
+          linked.push_back(name);
+        } else if (line.find("stat") != std::string::npos) {
+          ++looks;
+          lookers.insert(thread);
+        }
       }
-    }
-    if (method == "des") {
-      // A look may find an earlier listing named already: then no link is tried.
-      EXPECT_EQ(looks, listed.size());
-      std::vector<std::string> firsts;
-      for (const std::string& name : linked) {
-        if (std::find(firsts.begin(), firsts.end(), name) == firsts.end()) firsts.push_back(name);
+      if (rerun) {
+        EXPECT_EQ(looks, listed.size());
+        EXPECT_TRUE(linked.empty());
+        EXPECT_TRUE(writers.empty());
+      } else {
+        // Few looks, at most a handful after each file found existing.
+        EXPECT_LT(looks, listed.size() / 2);
+        // A look may find an earlier listing named already: then no link is tried.
+        std::vector<std::string> firsts;
+        for (const std::string& name : linked) {
+          if (std::find(firsts.begin(), firsts.end(), name) == firsts.end()) firsts.push_back(name);
+        }
+        EXPECT_EQ(firsts, names);
+        EXPECT_LE(linked.size(), listed.size());
+        // The run's own thread and the workers asked for, no more; without
+        // workers the run's own thread writes every file.
+        EXPECT_LE(writers.size(), static_cast<std::size_t>(jobs) + 1);
+        EXPECT_GE(writers.size(), 1u);
+        if (jobs == 0) {
+          EXPECT_EQ(writers, std::set<std::string>{main});
+        }
       }
-      std::vector<std::string> names;
-      for (int i = 1; i <= 120; ++i) names.push_back(TestMac(i) + ".dat");
-      EXPECT_EQ(firsts, names);
-    } else {
-      EXPECT_EQ(looks, 0u);
-      EXPECT_EQ(linked, listed);
-    }
-    // The run's own thread and the workers asked for, no more; without
-    // workers the run's own thread writes every file.
-    EXPECT_LE(writers.size(), static_cast<std::size_t>(jobs) + 1);
-    EXPECT_GE(writers.size(), 1u);
-    if (jobs == 0) {
-      EXPECT_EQ(writers, std::set<std::string>{main});
+      EXPECT_EQ(lookers, std::set<std::string>{main});
     }
   }
 }

@@ -55,9 +55,8 @@ class TFakeStore final : public TDeviceFileStore {
   int publishError = 0;        // forced error of Publish(), EEXIST for "exists"
   std::string failingPath;     // the one path publishError is for; empty: every path
   bool shuffleStages = false;
-  bool findsExisting = false;
-  bool stageError = false;  // Stage() raises std::bad_alloc, as when memory runs out  // Publish
-                            // answers for what exists: the run need not look first
+  bool findsExisting = false;  // Publish answers for what exists: the run need not look first
+  bool stageError = false;     // Stage() raises std::bad_alloc, as when memory runs out
   std::vector<std::string> published;    // the paths Publish() wrote or failed to, in order
   int syncError = 0;                     // forced error of Sync()
   std::vector<std::size_t> filesAtSync;  // one per Sync(): how many files stood then

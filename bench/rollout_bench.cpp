@@ -21,8 +21,10 @@
 // system at the end. Prints the core count, each floor's time, and each
 // run's time, peak memory and ratio to the best floor of each kind (below 1:
 // faster than that floor; a synced run against the floors with their
-// syncfs); then the peak memory of runs over long lists, most of whose lines
-// are rejected. `taskset -c 0,1 rollout_bench ...` measures two cores.
+// syncfs), and its ratio to the best ordered floor repeat by repeat (the
+// tool first and the floors first by turns), whose spread tells a change
+// from the noise of the disk; then the peak memory of runs over long lists,
+// most of whose lines are rejected. `taskset -c 0,1 rollout_bench ...` measures two cores.
 //
 //   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] [THREADS]
 //
@@ -414,7 +416,7 @@ int main(int argc, char** argv) {
       // Times in ms: [0] --no-sync, [1] synced.
       std::vector<double> runs[2];
       long peak[2] = {0, 0};
-      for (int r = 0; r < repeats; ++r) {
+      const auto runTool = [&](bool timed) {
         for (int sync = 0; sync < 2; ++sync) {
           const fs::path out = work / "out";
           fs::remove_all(out);
@@ -428,18 +430,12 @@ int main(int argc, char** argv) {
           if (sync == 0) args.push_back("--no-sync");
           const TRunResult g = RunTimed(args);
           failed |= g.status != 0;
+          if (!timed) break;
           runs[sync].push_back(g.seconds * 1000);
           peak[sync] = std::max(peak[sync], g.peakKiB);
         }
-        // The floors write files of the same names and sizes.
-        {
-          std::ofstream sizes(work / "sizes.txt");
-          for (const auto& e : fs::directory_iterator(work / "out")) {
-            if (e.path().extension() == ".dat") {
-              sizes << e.path().filename().string() << " " << e.file_size() << "\n";
-            }
-          }
-        }
+      };
+      const auto runFloors = [&] {
         for (TFloor& floor : floors) {
           for (int sync = 0; sync < 2; ++sync) {
             const fs::path floorOut = work / "floor";
@@ -451,6 +447,29 @@ int main(int argc, char** argv) {
             failed |= f.status != 0;
             floor.ms[sync].push_back(f.seconds * 1000);
           }
+        }
+      };
+      // A first run, untimed, warms the caches (the first run after building
+      // the list took up to six times as long) and gives the names and sizes
+      // of the files the floors write.
+      runTool(false);
+      {
+        std::ofstream sizes(work / "sizes.txt");
+        for (const auto& e : fs::directory_iterator(work / "out")) {
+          if (e.path().extension() == ".dat") {
+            sizes << e.path().filename().string() << " " << e.file_size() << "\n";
+          }
+        }
+      }
+      // Then the tool first and the floors first by turns, so that a drift of
+      // the disk's speed over the repeats weighs on both alike.
+      for (int r = 0; r < repeats; ++r) {
+        if (r % 2 == 0) {
+          runTool(true);
+          runFloors();
+        } else {
+          runFloors();
+          runTool(true);
         }
       }
       std::printf("floors %s (ms, without / with the final syncfs):", method.c_str());
@@ -472,6 +491,19 @@ int main(int argc, char** argv) {
                       static_cast<int>(std::max<std::size_t>(name.size(), 7) - name.size()), "");
         }
         std::printf("\n");
+      }
+      // Each run beside the best ordered floor's run of the same repeat: the
+      // spread of these ratios says how far the medians above can be trusted.
+      for (int sync = 0; sync < 2 && repeats > 1; ++sync) {
+        const TFloor& best = BestOf(floors, "ordered", sync);
+        std::vector<double> ratios;
+        std::printf("%-13s by repeat /%s:", (method + (sync ? " sync" : " no-sync")).c_str(),
+                    best.Name().c_str());
+        for (int r = 0; r < repeats; ++r) {
+          ratios.push_back(runs[sync][r] / best.ms[sync][r]);
+          std::printf(" %.2f", ratios.back());
+        }
+        std::printf("; median %.2f\n", Median(ratios));
       }
     }
   }

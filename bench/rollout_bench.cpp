@@ -27,9 +27,13 @@
 // most of whose lines are rejected. `taskset -c 0,1 rollout_bench ...` measures two cores.
 //
 //   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] [THREADS]
+//                 [KINDS]
 //
 // COUNTS is a comma-separated list of telephone counts (10000,100000);
-// METHODS one of the methods (none,des,rc4), for a long list in less time.
+// METHODS one of the methods (none,des,rc4), for a long list in less time;
+// KINDS the floors to run (excl,atomic,ordered), for the same: on a virtual
+// disk the removal of a folder of 100,000 files between runs takes longer
+// than a run.
 #include <openssl/des.h>
 #include <openssl/rc4.h>
 
@@ -354,8 +358,6 @@ struct TFloor {
   std::string Name() const { return kind == "excl" ? kind : kind + "x" + std::to_string(threads); }
 };
 
-const char* const kKinds[] = {"excl", "atomic", "ordered"};
-
 // The fastest floor of `kind` (the median of its runs), with or without sync.
 const TFloor& BestOf(const std::vector<TFloor>& floors, const std::string& kind, int sync) {
   const TFloor* best = nullptr;
@@ -377,7 +379,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] "
-                 "[THREADS]\n");
+                 "[THREADS] [KINDS]\n");
     return 64;
   }
   const std::string cli = fs::absolute(argv[1]).string();
@@ -385,12 +387,24 @@ int main(int argc, char** argv) {
   const std::vector<long> counts = ParseCounts(argc > 2 ? argv[2] : "10000,100000");
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const long longLines = argc > 4 ? std::atol(argv[4]) : 1000000;
-  std::vector<std::string> methods;
-  std::istringstream methodList(argc > 5 && argv[5][0] != '\0' ? argv[5] : "none,des,rc4");
-  for (std::string method; std::getline(methodList, method, ',');) methods.push_back(method);
+  const auto names = [&](int index, const char* all) {
+    std::vector<std::string> list;
+    std::istringstream in(argc > index && argv[index][0] != '\0' ? argv[index] : all);
+    for (std::string name; std::getline(in, name, ',');) list.push_back(name);
+    return list;
+  };
+  const std::vector<std::string> methods = names(5, "none,des,rc4");
+  const std::vector<std::string> kinds = names(7, "excl,atomic,ordered");
+  for (const std::string& kind : kinds) {
+    if (kind != "excl" && kind != "atomic" && kind != "ordered") {
+      std::fprintf(stderr, "rollout_bench: no floor of kind '%s'\n", kind.c_str());
+      return 64;
+    }
+  }
+  const bool ordered = std::find(kinds.begin(), kinds.end(), "ordered") != kinds.end();
   const unsigned cores = UsableCores();
-  std::vector<long> threads = ParseCounts(argc > 6 ? argv[6] : "1,2,4,8");
-  if (argc <= 6) threads.push_back(cores);
+  std::vector<long> threads = ParseCounts(argc > 6 && argv[6][0] != '\0' ? argv[6] : "1,2,4,8");
+  if (argc <= 6 || argv[6][0] == '\0') threads.push_back(cores);
   std::sort(threads.begin(), threads.end());
   threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
 
@@ -409,9 +423,13 @@ int main(int argc, char** argv) {
     WriteText(work / "comma.txt", MakeCommaList(phones));
     std::printf("\n%ld telephones, 4 KB template (2.5 KB for rc4); %u cores\n", phones, cores);
     for (const std::string& method : methods) {
-      std::vector<TFloor> floors{{"excl", 1, {}}};
-      for (const char* kind : {"atomic", "ordered"}) {
-        for (const long n : threads) floors.push_back({kind, static_cast<unsigned>(n), {}});
+      std::vector<TFloor> floors;
+      for (const std::string& kind : kinds) {
+        if (kind == "excl") {
+          floors.push_back({kind, 1, {}});
+        } else {
+          for (const long n : threads) floors.push_back({kind, static_cast<unsigned>(n), {}});
+        }
       }
       // Times in ms: [0] --no-sync, [1] synced.
       std::vector<double> runs[2];
@@ -478,13 +496,13 @@ int main(int argc, char** argv) {
                     Median(floor.ms[1]));
       }
       std::printf("\n%-13s %9s %9s", "run", "ms", "peak KiB");
-      for (const char* kind : kKinds) std::printf("  /best %-8s", kind);
+      for (const std::string& kind : kinds) std::printf("  /best %-8s", kind.c_str());
       std::printf("\n");
       for (int sync = 0; sync < 2; ++sync) {
         const double ms = Median(runs[sync]);
         std::printf("%-13s %9.0f %9ld", (method + (sync ? " sync" : " no-sync")).c_str(), ms,
                     peak[sync]);
-        for (const char* kind : kKinds) {
+        for (const std::string& kind : kinds) {
           const TFloor& best = BestOf(floors, kind, sync);
           const std::string name = best.Name();
           std::printf(" %5.2f (%s)%*s", ms / Median(best.ms[sync]), name.c_str(),
@@ -494,7 +512,7 @@ int main(int argc, char** argv) {
       }
       // Each run beside the best ordered floor's run of the same repeat: the
       // spread of these ratios says how far the medians above can be trusted.
-      for (int sync = 0; sync < 2 && repeats > 1; ++sync) {
+      for (int sync = 0; sync < 2 && repeats > 1 && ordered; ++sync) {
         const TFloor& best = BestOf(floors, "ordered", sync);
         std::vector<double> ratios;
         std::printf("%-13s by repeat /%s:", (method + (sync ? " sync" : " no-sync")).c_str(),

@@ -24,7 +24,8 @@
 // syncfs), and its ratio to the best ordered floor repeat by repeat (the
 // tool first and the floors first by turns), whose spread tells a change
 // from the noise of the disk; then the peak memory of runs over long lists,
-// most of whose lines are rejected. `taskset -c 0,1 rollout_bench ...` measures two cores.
+// most of whose lines are rejected. `taskset -c 0,1 rollout_bench ...`
+// measures two cores.
 //
 //   rollout_bench CLI [COUNTS] [REPEATS] [LONG_LIST_LINES] [METHODS] [THREADS]
 //                 [KINDS]

@@ -98,11 +98,54 @@ TRunResult RunChild(const std::vector<std::string>& argv) {
   return r;
 }
 
-// RunChild after a sync of everything, so that no run pays for the
-// write-back of the one before it.
-TRunResult RunTimed(const std::vector<std::string>& argv) {
+// rollout_bench --measure FD ARGV...: RunChild(ARGV), its result written to
+// descriptor FD. A child's peak memory counts what it held before its exec,
+// which for a child of the benchmark is a copy of the benchmark's own memory
+// (up to 9 MiB after the long lists): run from this small process instead,
+// the peak is the tool's own.
+int Measure(int fd, const std::vector<std::string>& argv) {
+  fcntl(fd, F_SETFD, FD_CLOEXEC);  // not the tool's
+  const TRunResult r = RunChild(argv);
+  const std::string report =
+      std::to_string(r.seconds) + " " + std::to_string(r.peakKiB) + " " + std::to_string(r.status);
+  const bool ok = write(fd, report.data(), report.size()) == static_cast<ssize_t>(report.size());
+  return ok ? 0 : 1;
+}
+
+// RunChild through `self --measure`, for a true peak of memory.
+TRunResult RunMeasured(const std::string& self, const std::vector<std::string>& argv) {
+  int ends[2];
+  if (pipe(ends) != 0) return {};
+  std::vector<std::string> measure{self, "--measure", std::to_string(ends[1])};
+  measure.insert(measure.end(), argv.begin(), argv.end());
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    std::vector<char*> args;
+    for (const std::string& a : measure) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(ends[1]);
+  std::string report;
+  char buffer[128];
+  for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(ends[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  TRunResult r;
+  std::istringstream in(report);
+  if (!(in >> r.seconds >> r.peakKiB >> r.status)) r = {};
+  return r;
+}
+
+// RunChild, or RunMeasured where `self` is given, after a sync of
+// everything, so that no run pays for the write-back of the one before it.
+TRunResult RunTimed(const std::vector<std::string>& argv, const std::string& self = {}) {
   sync();
-  return RunChild(argv);
+  return self.empty() ? RunChild(argv) : RunMeasured(self, argv);
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -373,6 +416,9 @@ const TFloor& BestOf(const std::vector<TFloor>& floors, const std::string& kind,
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) {
+    return Measure(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc));
+  }
   if (argc == 8 && std::strcmp(argv[1], "--floor") == 0) {
     return RunFloor(argv[2], argv[3], static_cast<unsigned>(std::atoi(argv[4])),
                     std::strcmp(argv[5], "1") == 0, argv[6], argv[7]);
@@ -447,7 +493,7 @@ int main(int argc, char** argv) {
                                         "--method",   method,
                                         "--key-file", (work / "key").string()};
           if (sync == 0) args.push_back("--no-sync");
-          const TRunResult g = RunTimed(args);
+          const TRunResult g = RunTimed(args, self);
           failed |= g.status != 0;
           if (!timed) break;
           runs[sync].push_back(g.seconds * 1000);
@@ -536,8 +582,8 @@ int main(int argc, char** argv) {
     fs::copy_file(work / "std.cfg", out / "std.cfg");
     WriteText(work / "rejected.txt", MakeMostlyRejectedList(lines));
     const TRunResult g =
-        RunChild({cli, "generate", "--template", (out / "std.cfg").string(), "--maclist",
-                  (work / "rejected.txt").string(), "--method", "none"});
+        RunMeasured(self, {cli, "generate", "--template", (out / "std.cfg").string(), "--maclist",
+                           (work / "rejected.txt").string(), "--method", "none"});
     failed |= g.status != 1;
     std::printf("%ld lines, most rejected: %.1f ms, peak %ld KiB\n", lines, g.seconds * 1000,
                 g.peakKiB);

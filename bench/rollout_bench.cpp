@@ -375,10 +375,17 @@ std::string FileSystemOf(const fs::path& folder) {
   }
 }
 
+// The items of a comma-separated list.
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) items.push_back(item);
+  return items;
+}
+
 std::vector<long> ParseCounts(const std::string& text) {
   std::vector<long> counts;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) counts.push_back(std::atol(item.c_str()));
+  for (const std::string& item : SplitList(text)) counts.push_back(std::atol(item.c_str()));
   return counts;
 }
 
@@ -434,14 +441,12 @@ int main(int argc, char** argv) {
   const std::vector<long> counts = ParseCounts(argc > 2 ? argv[2] : "10000,100000");
   const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const long longLines = argc > 4 ? std::atol(argv[4]) : 1000000;
-  const auto names = [&](int index, const char* all) {
-    std::vector<std::string> list;
-    std::istringstream in(argc > index && argv[index][0] != '\0' ? argv[index] : all);
-    for (std::string name; std::getline(in, name, ',');) list.push_back(name);
-    return list;
+  // Argument `index`, or `otherwise` where it is missing or empty.
+  const auto given = [&](int index, const char* otherwise) -> std::string {
+    return argc > index && argv[index][0] != '\0' ? argv[index] : otherwise;
   };
-  const std::vector<std::string> methods = names(5, "none,des,rc4");
-  const std::vector<std::string> kinds = names(7, "excl,atomic,ordered");
+  const std::vector<std::string> methods = SplitList(given(5, "none,des,rc4"));
+  const std::vector<std::string> kinds = SplitList(given(7, "excl,atomic,ordered"));
   for (const std::string& kind : kinds) {
     if (kind != "excl" && kind != "atomic" && kind != "ordered") {
       std::fprintf(stderr, "rollout_bench: no floor of kind '%s'\n", kind.c_str());
@@ -450,8 +455,8 @@ int main(int argc, char** argv) {
   }
   const bool ordered = std::find(kinds.begin(), kinds.end(), "ordered") != kinds.end();
   const unsigned cores = UsableCores();
-  std::vector<long> threads = ParseCounts(argc > 6 && argv[6][0] != '\0' ? argv[6] : "1,2,4,8");
-  if (argc <= 6 || argv[6][0] == '\0') threads.push_back(cores);
+  std::vector<long> threads = ParseCounts(given(6, "1,2,4,8"));
+  if (given(6, "").empty()) threads.push_back(cores);
   std::sort(threads.begin(), threads.end());
   threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
 

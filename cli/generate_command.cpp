@@ -220,16 +220,17 @@ int RunCommand(const TGenerateOptions& options, bool dryRun) {
   const TGenerationSummary* counted = run.Summary ? &*run.Summary : nullptr;
   const TGenerationSummary* result = run.Failed ? nullptr : counted;
   if (result && (options.Summary || dryRun)) PrintSummary(*result, dryRun, options.Update);
+  const std::vector<TRepeatedMac> repeated = observer.Repeated();
   if (dryRun) {
     if (result && options.ListChanges) observer.PrintChanges();
-    observer.PrintRepeated();
+    PrintRepeated(repeated);
     if (options.Orphans) {
       PrintOrphans(settings, result && result->Completed, *store, json ? &*json : nullptr);
     }
   } else {
-    observer.PrintRepeated(true);
+    PrintRepeated(repeated, true);
   }
-  if (json) json->SetDuplicates(observer.Repeated());
+  if (json) json->SetDuplicates(repeated);
   // What was written counts, also in a run that failed afterwards.
   const bool changed = counted && counted->FilesWritten + counted->FilesUpdated > 0;
   int status = result ? ExitStatusOf(*result) : kExitFailed;

@@ -46,10 +46,9 @@ void TCommandObserver::OnEvent(const TRunEvent& event) {
   if (records_.Changes && event.Kind == reUpdated) changes_.emplace_back(event.Path);
 }
 
-// One more entry of the telephone of `event`. A million telephones fit in a
-// few megabytes: each address is kept as its 8-byte key with its first
-// spelling, and only those listed more than once get a count and their
-// spellings.
+// One more entry of the telephone of `event`. A million telephones fit in
+// 8 MB: each entry is kept as its 8-byte key (TMacTally), and those listed
+// more than once are found at the end.
 void TCommandObserver::CountEntry(const TRunEvent& event) {
   const std::string_view mac = event.MacAddress;
   const std::uint64_t key = event.MacKey;
@@ -61,19 +60,14 @@ void TCommandObserver::CountEntry(const TRunEvent& event) {
     if (std::find(spellings.begin(), spellings.end(), mac) == spellings.end()) {
       spellings.emplace_back(mac);
     }
-  } else if (const std::uint64_t* first = firstSpellings_.Insert(key)) {
-    auto [it, added] = repeated_.try_emplace(FoldedKey(key), TSpellings{1, {*first}});
-    ++it->second.Entries;
-    std::vector<std::uint64_t>& spellings = it->second.Spellings;
-    if (std::find(spellings.begin(), spellings.end(), key) == spellings.end()) {
-      spellings.push_back(key);
-    }
+  } else {
+    entries_.Add(key);
   }
 }
 
-std::vector<TRepeatedMac> TCommandObserver::Repeated() const {
+std::vector<TRepeatedMac> TCommandObserver::Repeated() {
   std::map<std::string, TRepeatedMac> repeated;
-  for (const auto& [folded, entry] : repeated_) {
+  for (const TMacTally::TRepeat& entry : entries_.Repeats()) {
     TRepeatedMac mac{MacOfKey(entry.Spellings.front()), entry.Entries, {}};
     for (const std::uint64_t spelling : entry.Spellings)
       mac.Spellings.push_back(MacOfKey(spelling));
@@ -87,8 +81,7 @@ std::vector<TRepeatedMac> TCommandObserver::Repeated() const {
   return list;
 }
 
-void TCommandObserver::PrintRepeated(bool spelledApart) const {
-  const std::vector<TRepeatedMac> repeated = Repeated();
+void PrintRepeated(const std::vector<TRepeatedMac>& repeated, bool spelledApart) {
   bool any = false;
   for (const TRepeatedMac& mac : repeated) {
     if (spelledApart && mac.Spellings.size() < 2) continue;

@@ -55,35 +55,30 @@ class TCommandObserver final : public TGenerationObserver {
   const std::optional<TFailure>& RunEndingFailure() const { return runEndingFailure_; }
 
   // The telephones with more than one entry, in the order of their MAC
-  // addresses in one case.
-  std::vector<TRepeatedMac> Repeated() const;
-  // The telephones with more than one entry, on standard error; with
-  // `spelledApart`, only those the list spells in more than one way, which
-  // the log does not tell of.
-  void PrintRepeated(bool spelledApart = false) const;
+  // addresses in one case (found now: asked once, at the end).
+  std::vector<TRepeatedMac> Repeated();
   // The device files replaced, one path a line, in the order of the list.
   void PrintChanges() const;
 
  private:
   void CountEntry(const TRunEvent& event);
 
-  struct TSpellings {
-    int Entries = 0;
-    std::vector<std::uint64_t> Spellings;  // keys, the first spelling first
-  };
-
   bool quiet_;
   TEntryRecords records_;
   TJsonReport* json_;
   TProgressLine& progress_;
-  TMacTable firstSpellings_{kMacAddressBits};     // every MAC address, as first spelled
-  std::map<std::uint64_t, TSpellings> repeated_;  // those listed more than once
+  TMacTally entries_;  // every entry's MAC address, in the order of the list
   // Per MAC address of another form in one case: its entries and spellings.
   std::map<std::string, TRepeatedMac> otherEntries_;
   std::vector<std::string> changes_;
   std::optional<TGenerationSummary> cutShort_;
   std::optional<TFailure> runEndingFailure_;
 };
+
+// The telephones of `repeated` (TCommandObserver::Repeated) on standard
+// error; with `spelledApart`, only those the list spells in more than one
+// way, which the log does not tell of.
+void PrintRepeated(const std::vector<TRepeatedMac>& repeated, bool spelledApart = false);
 
 // The device files of the output folder that no entry of the list names, as
 // the run's `store` knows the names (TDeviceFileStore::Handled), on standard

@@ -1,5 +1,7 @@
 #include "generator/mac_table.h"
 
+#include <algorithm>
+
 namespace tollvane {
 
 namespace {
@@ -88,6 +90,66 @@ void TMacTable::Grow() {
   for (const std::uint64_t key : old) {
     if (key != 0) Place(key);
   }
+}
+
+void TMacTally::Add(std::uint64_t key) {
+  if (blocks_.empty() || blocks_.back().size() == kBlockKeys || sorted_ == blocks_.size()) {
+    blocks_.emplace_back().reserve(kBlockKeys);
+  }
+  blocks_.back().push_back(key);
+  ++size_;
+}
+
+std::vector<TMacTally::TRepeat> TMacTally::Repeats() {
+  const auto address = [](std::uint64_t key) { return key & kMacAddressBits; };
+  for (; sorted_ < blocks_.size(); ++sorted_) {
+    std::stable_sort(blocks_[sorted_].begin(), blocks_[sorted_].end(),
+                     [&](std::uint64_t a, std::uint64_t b) { return address(a) < address(b); });
+  }
+  // Merged block by block, the earlier block first among equal addresses:
+  // the keys of each address come in the order of the list.
+  struct TCursor {
+    std::uint64_t Address;
+    std::size_t Block;
+    std::size_t At;
+  };
+  const auto later = [](const TCursor& a, const TCursor& b) {
+    return a.Address != b.Address ? a.Address > b.Address : a.Block > b.Block;
+  };
+  std::vector<TCursor> heap;
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (!blocks_[i].empty()) heap.push_back({address(blocks_[i][0]), i, 0});
+  }
+  std::make_heap(heap.begin(), heap.end(), later);
+  std::vector<TRepeat> repeats;
+  TRepeat group;
+  std::uint64_t current = 0;
+  const auto close = [&] {
+    if (group.Entries > 1) repeats.push_back(group);
+    group.Entries = 0;
+    group.Spellings.clear();
+  };
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    TCursor& next = heap.back();
+    const std::uint64_t key = blocks_[next.Block][next.At];
+    if (group.Entries == 0 || next.Address != current) {
+      close();
+      current = next.Address;
+    }
+    ++group.Entries;
+    if (std::find(group.Spellings.begin(), group.Spellings.end(), key) == group.Spellings.end()) {
+      group.Spellings.push_back(key);
+    }
+    if (++next.At < blocks_[next.Block].size()) {
+      next.Address = address(blocks_[next.Block][next.At]);
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
+    }
+  }
+  close();
+  return repeats;
 }
 
 }  // namespace tollvane

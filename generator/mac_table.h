@@ -14,7 +14,9 @@
 // TMacTable holds keys in one array (open addressing, linear probing),
 // compared on the bits of its key mask: all of them for a set of spellings,
 // kMacAddressBits for a table of addresses that keeps the first spelling in
-// the rest.
+// the rest. TMacTally keeps keys in the order they come, in 8 bytes each
+// and nothing more, for a report at the end of the addresses that came more
+// than once.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +68,31 @@ class TMacTable {
 
   std::uint64_t mask_;
   std::vector<std::uint64_t> slots_;  // 0: empty
+  std::size_t size_ = 0;
+};
+
+// The keys of a list's entries in the order of the list: 8 bytes an entry,
+// in blocks of 64 KiB that are never moved, so that a million entries take
+// 8 MB and not the room a table keeps free for growth (twice that while it
+// grows). Which addresses repeat is found at the end, by sorting the blocks.
+class TMacTally {
+ public:
+  struct TRepeat {
+    int Entries = 0;
+    std::vector<std::uint64_t> Spellings;  // keys, in the order of their first entries
+  };
+
+  void Add(std::uint64_t key);
+  std::size_t Size() const { return size_; }
+  // Every address (kMacAddressBits) added more than once, in the order of
+  // the addresses. Keys may be added afterwards and this asked again.
+  std::vector<TRepeat> Repeats();
+
+ private:
+  static constexpr std::size_t kBlockKeys = 8192;
+
+  std::vector<std::vector<std::uint64_t>> blocks_;
+  std::size_t sorted_ = 0;  // blocks_[0, sorted_): sorted by address, stably
   std::size_t size_ = 0;
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tollvane {
 namespace {
@@ -61,6 +65,48 @@ TEST(MacTableTest, ATableOfAddressesKeepsTheFirstSpelling) {
   EXPECT_EQ(MacOfKey(*found), "0004f2A1b2C3");
   EXPECT_EQ(addresses.Find(FoldedKey(second)), found);
   EXPECT_EQ(addresses.Size(), 1u);
+}
+
+// Against a map of every address: entries over several blocks, spelled in
+// up to three ways, the address 0 among them, asked twice with entries
+// added in between.
+TEST(MacTallyTest, FindsEveryRepeatedAddressWithItsSpellingsInTheOrderOfTheList) {
+  std::mt19937_64 random(7);
+  const auto keyOf = [&](std::uint64_t address) {
+    const std::uint64_t spelling[] = {0, 0xFFF, 0x0A5};  // upper-case marks
+    return address << 16 | spelling[random() % 3] << 4 | 1;
+  };
+  TMacTally tally;
+  std::map<std::uint64_t, TMacTally::TRepeat> model;
+  const auto add = [&](std::uint64_t key) {
+    tally.Add(key);
+    TMacTally::TRepeat& entry = model[key & kMacAddressBits];
+    ++entry.Entries;
+    if (std::find(entry.Spellings.begin(), entry.Spellings.end(), key) == entry.Spellings.end())
+      entry.Spellings.push_back(key);
+  };
+  const auto check = [&] {
+    std::vector<TMacTally::TRepeat> expected;
+    for (const auto& [address, entry] : model) {
+      if (entry.Entries > 1) expected.push_back(entry);
+    }
+    const std::vector<TMacTally::TRepeat> found = tally.Repeats();
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].Entries, expected[i].Entries) << MacOfKey(expected[i].Spellings[0]);
+      EXPECT_EQ(found[i].Spellings, expected[i].Spellings) << MacOfKey(expected[i].Spellings[0]);
+    }
+  };
+  for (int i = 0; i < 20'000; ++i) add(keyOf(random() % 15'000));  // about 8,000 repeat
+  add(keyOf(0));
+  add(keyOf(0));
+  add(keyOf(0xFFFFFFFFFFFF));
+  check();
+  for (int i = 0; i < 9'000; ++i) add(keyOf(random() % 15'000 + 10'000));
+  add(keyOf(0));
+  check();
+  EXPECT_EQ(tally.Size(), 29'004u);
+  EXPECT_TRUE(TMacTally().Repeats().empty());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TCommandObserver final : public TGenerationObserver {
   const std::optional<TFailure>& RunEndingFailure() const { return runEndingFailure_; }
 
   // The telephones with more than one entry, in the order of their MAC
-  // addresses in one case (found now: asked once, at the end).
+  // addresses in one case: found when asked, once the run has ended.
   std::vector<TRepeatedMac> Repeated();
   // The device files replaced, one path a line, in the order of the list.
   void PrintChanges() const;

@@ -101,15 +101,14 @@ void TMacTally::Add(std::uint64_t key) {
 }
 
 std::vector<TMacTally::TRepeat> TMacTally::Repeats() {
-  const auto address = [](std::uint64_t key) { return key & kMacAddressBits; };
   for (; sorted_ < blocks_.size(); ++sorted_) {
     std::stable_sort(blocks_[sorted_].begin(), blocks_[sorted_].end(),
-                     [&](std::uint64_t a, std::uint64_t b) { return address(a) < address(b); });
+                     [](std::uint64_t a, std::uint64_t b) { return FoldedKey(a) < FoldedKey(b); });
   }
   // Merged block by block, the earlier block first among equal addresses:
   // the keys of each address come in the order of the list.
   struct TCursor {
-    std::uint64_t Address;
+    std::uint64_t Address;  // FoldedKey
     std::size_t Block;
     std::size_t At;
   };
@@ -118,7 +117,7 @@ std::vector<TMacTally::TRepeat> TMacTally::Repeats() {
   };
   std::vector<TCursor> heap;
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    if (!blocks_[i].empty()) heap.push_back({address(blocks_[i][0]), i, 0});
+    if (!blocks_[i].empty()) heap.push_back({FoldedKey(blocks_[i][0]), i, 0});
   }
   std::make_heap(heap.begin(), heap.end(), later);
   std::vector<TRepeat> repeats;
@@ -142,7 +141,7 @@ std::vector<TMacTally::TRepeat> TMacTally::Repeats() {
       group.Spellings.push_back(key);
     }
     if (++next.At < blocks_[next.Block].size()) {
-      next.Address = address(blocks_[next.Block][next.At]);
+      next.Address = FoldedKey(blocks_[next.Block][next.At]);
       std::push_heap(heap.begin(), heap.end(), later);
     } else {
       heap.pop_back();

@@ -13,10 +13,10 @@
 //
 // TMacTable holds keys in one array (open addressing, linear probing),
 // compared on the bits of its key mask: all of them for a set of spellings,
-// kMacAddressBits for a table of addresses that keeps the first spelling in
-// the rest. TMacTally keeps keys in the order they come, in 8 bytes each
-// and nothing more, for a report at the end of the addresses that came more
-// than once.
+// fewer for a table that keeps marks of its own in the bits left out (or,
+// with kMacAddressBits, the first spelling of each address). TMacTally
+// keeps keys in the order they come, in 8 bytes each and nothing more, for a
+// report at the end of the addresses that came more than once.
 #pragma once
 
 #include <cstddef>
